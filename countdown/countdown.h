@@ -1,0 +1,52 @@
+// The countdown to Glimmerday, midnight at the start of 25 December 1999, local time.
+//
+// The seconds left are taken from the clock once, at start-up; after that each one-second tick
+// of Timer1 shows the count and lowers it by one, so late or lost ticks leave it behind the clock.
+// Once the day has passed the count runs on into negative numbers.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+#include "window/window_operations.h"
+
+namespace giftkeeper {
+
+// The current time; tests set their own.
+using Clock = std::function<std::time_t()>;
+
+std::time_t SystemClock();
+
+// Seconds from `now` to the target, negative once it has passed.
+std::int64_t SecondsUntilGlimmerday(std::time_t now);
+
+class Countdown {
+public:
+    explicit Countdown(WindowOperations& window, Clock now = SystemClock);
+
+    // Takes the seconds left from the clock and turns Timer1 on.
+    void Start();
+
+    // Splits I into days, hours, minutes and seconds, each rounded toward zero, so past the
+    // target every part is zero or negative.
+    void GetRemaining(std::int64_t I);
+
+    // 64 bits: the seconds past the target outgrow 32 bits early in 2068.
+    std::int64_t RemainingSeconds = 0;
+    Text DaysText;
+    Text HoursText;
+    Text MinutesText;
+    Text SecondsText;
+
+private:
+    friend void Timer1_Timer(Countdown& countdown);
+
+    WindowOperations& window_;
+    Clock now_;
+};
+
+// The tick of Timer1: shows the count, then lowers it by one second.
+void Timer1_Timer(Countdown& countdown);
+
+}  // namespace giftkeeper

@@ -1,0 +1,21 @@
+// The one error that the list's file operations raise: the file and the system's reason.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace giftkeeper {
+
+class FileError : public std::runtime_error {
+public:
+    // The reason is the system's text for `errorNumber`, e.g. "No space left on device".
+    FileError(const std::string& file, int errorNumber);
+    FileError(const std::string& file, const std::string& reason);
+
+    const std::string& File() const { return file_; }
+
+private:
+    std::string file_;
+};
+
+}  // namespace giftkeeper

@@ -1,0 +1,270 @@
+// Opening, counting, reading and writing the list file, and the rewrite that removes a record.
+#include "list/list_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "list/file_names.h"
+
+namespace giftkeeper {
+namespace {
+
+constexpr int RecordBytes = PersonRecord::StoredSize;
+
+std::int64_t RecordOffset(std::int32_t number) {
+    return static_cast<std::int64_t>(number - 1) * RecordBytes;
+}
+
+int OpenFile(const std::string& name, int flags, mode_t mode = 0) {
+    int descriptor;
+    do {
+        descriptor = open(name.c_str(), flags | O_CLOEXEC, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        throw FileError(name, errno);
+    }
+    return descriptor;
+}
+
+// Fills `stored` from the file at `offset`; whatever lies past the end of the file reads as
+// spaces.
+void ReadStored(int descriptor, const std::string& name, std::int64_t offset,
+                PersonRecord::StoredForm& stored) {
+    std::size_t done = 0;
+    while (done < stored.size()) {
+        const ssize_t got = pread(descriptor, stored.data() + done, stored.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw FileError(name, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    std::fill(stored.begin() + done, stored.end(), static_cast<unsigned char>(' '));
+}
+
+void WriteStored(int descriptor, const std::string& name, std::int64_t offset,
+                 const PersonRecord::StoredForm& stored) {
+    std::size_t done = 0;
+    while (done < stored.size()) {
+        const ssize_t put = pwrite(descriptor, stored.data() + done, stored.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            throw FileError(name, errno);
+        }
+        if (put == 0) {
+            throw FileError(name, EIO);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void SyncFile(int descriptor, const std::string& name) {
+    if (fsync(descriptor) != 0) {
+        throw FileError(name, errno);
+    }
+}
+
+void CloseFile(int descriptor, const std::string& name) {
+    // Linux releases the descriptor even when close reports an error, so it is never retried.
+    if (close(descriptor) != 0 && errno != EINTR) {
+        throw FileError(name, errno);
+    }
+}
+
+void RemoveName(const std::string& name) {
+    if (unlink(name.c_str()) != 0 && errno != ENOENT) {
+        throw FileError(name, errno);
+    }
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        throw FileError(from, errno);
+    }
+}
+
+// Makes a rename or a new name in the working directory last through a power cut.
+void SyncWorkingDirectory() {
+    const std::string name = WorkingDirectoryName();
+    const int directory = OpenFile(".", O_RDONLY | O_DIRECTORY);
+    if (fsync(directory) != 0) {
+        const int reason = errno;
+        close(directory);
+        throw FileError(name, reason);
+    }
+    CloseFile(directory, name);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The working copy being written; unless it is released to become the list, it is closed and
+// removed again so that a failed removal leaves no half-written copy behind.
+class WorkingCopy {
+public:
+    WorkingCopy()
+        : name_(WorkingCopyName),
+          descriptor_(OpenFile(name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)) {}
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+    ~WorkingCopy() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+        if (!complete_) {
+            unlink(name_.c_str());
+        }
+    }
+
+    void Write(std::int32_t number, const PersonRecord::StoredForm& stored) {
+        WriteStored(descriptor_, name_, RecordOffset(number), stored);
+    }
+
+    // Flushes and closes the copy; from here on it is a complete list and is kept.
+    void Finish() {
+        SyncFile(descriptor_, name_);
+        const int descriptor = std::exchange(descriptor_, -1);
+        CloseFile(descriptor, name_);
+        complete_ = true;
+    }
+
+private:
+    std::string name_;
+    int descriptor_;
+    bool complete_ = false;
+};
+
+}  // namespace
+
+std::int64_t RoundedRecordCount(std::int64_t length, std::int32_t recordLength) {
+    std::int64_t count = length / recordLength;
+    const std::int64_t twiceRemainder = 2 * (length % recordLength);
+    if (twiceRemainder > recordLength || (twiceRemainder == recordLength && count % 2 == 1)) {
+        ++count;
+    }
+    return count == 0 ? 1 : count;
+}
+
+ListFile::ListFile(ListFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), name_(std::move(other.name_)) {}
+
+ListFile& ListFile::operator=(ListFile&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+ListFile::~ListFile() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
+ListFile ListFile::OpenList() {
+    const std::vector<std::string> lists = NamesMatching(ListName, CreatedListName);
+    if (!lists.empty()) {
+        return OpenExisting(lists.front());
+    }
+    const std::vector<std::string> copies = NamesMatching(WorkingCopyName);
+    const std::string created(CreatedListName);
+    if (!copies.empty()) {
+        // With no list beside it, a working copy is the complete result of a removal that was
+        // cut short between putting the copy in place of the list and its new name.
+        RenameFile(copies.front(), created);
+        SyncWorkingDirectory();
+        return OpenExisting(created);
+    }
+    const int descriptor = OpenFile(created, O_RDWR | O_CREAT | O_EXCL, 0666);
+    return ListFile(descriptor, created);
+}
+
+ListFile ListFile::OpenExisting(const std::string& name) {
+    return ListFile(OpenFile(name, O_RDWR), name);
+}
+
+std::int64_t ListFile::Length() const {
+    struct stat status;
+    if (fstat(descriptor_, &status) != 0) {
+        throw FileError(name_, errno);
+    }
+    return status.st_size;
+}
+
+std::int32_t ListFile::CountRecords(std::int32_t recordLength) const {
+    const std::int64_t count = RoundedRecordCount(Length(), recordLength);
+    if (count > std::numeric_limits<std::int32_t>::max()) {
+        throw FileError(name_, "holds more records than a list can number");
+    }
+    return static_cast<std::int32_t>(count);
+}
+
+PersonRecord ListFile::ReadRecord(std::int32_t number) const {
+    PersonRecord::StoredForm stored;
+    ReadStored(descriptor_, name_, RecordOffset(number), stored);
+    return PersonRecord::FromStored(stored);
+}
+
+void ListFile::WriteRecord(std::int32_t number, const PersonRecord& record) {
+    WriteStored(descriptor_, name_, RecordOffset(number), record.ToStored());
+}
+
+void ListFile::Flush() { SyncFile(descriptor_, name_); }
+
+void ListFile::Close() {
+    const int descriptor = std::exchange(descriptor_, -1);
+    CloseFile(descriptor, name_);
+}
+
+void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
+    for (const std::string& stale : NamesMatching(WorkingCopyName)) {
+        RemoveName(stale);
+    }
+    {
+        WorkingCopy copy;
+        PersonRecord::StoredForm stored;
+        std::int32_t target = 1;
+        for (std::int32_t source = 1; source <= count; ++source) {
+            if (source == removed) {
+                continue;
+            }
+            ReadStored(descriptor_, name_, RecordOffset(source), stored);
+            copy.Write(target++, stored);
+        }
+        copy.Finish();
+    }
+    const std::string oldName = name_;
+    Close();
+    const std::string newName(ListName);
+    // rename() puts the copy in place of the list in one step: there is no instant without a
+    // complete list under the name "PHONE.DAT".
+    RenameFile(std::string(WorkingCopyName), newName);
+    if (oldName != newName && !SameFile(oldName, newName)) {
+        RemoveName(oldName);
+    }
+    SyncWorkingDirectory();
+    *this = OpenExisting(newName);
+}
+
+}  // namespace giftkeeper

@@ -1,0 +1,99 @@
+// One person's entry on the gift list: fourteen fixed-width text fields, 804 bytes when stored.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace giftkeeper {
+
+// Text as the program handles it: UTF-16 code units, the window toolkit's own, so every
+// character a record can hold is one unit and a field's width is a length.
+using Text = std::u16string;
+
+// In record order, which is also the order of the fields in the stored record.
+enum class Field {
+    Name,
+    Age,
+    Relation,
+    HomePhone,
+    WorkPhone,
+    EMail,
+    Comments,
+    Shirt,
+    PantsWaist,
+    PantsLength,
+    Shoes,
+    Hat,
+    Ring,
+    Coat,
+};
+
+inline constexpr int FieldCount = 14;
+
+struct FieldLayout {
+    int Width;
+    int Offset;  // in characters in memory, and in bytes in the stored record
+};
+
+inline constexpr std::array<FieldLayout, FieldCount> FieldLayouts = {{
+    {40, 0},     // Name
+    {3, 40},     // Age
+    {40, 43},    // Relation
+    {40, 83},    // HomePhone
+    {40, 123},   // WorkPhone
+    {40, 163},   // EMail
+    {500, 203},  // Comments
+    {40, 703},   // Shirt
+    {3, 743},    // PantsWaist
+    {3, 746},    // PantsLength
+    {5, 749},    // Shoes
+    {5, 754},    // Hat
+    {5, 759},    // Ring
+    {40, 764},   // Coat
+}};
+
+constexpr const FieldLayout& LayoutOf(Field field) { return FieldLayouts[static_cast<int>(field)]; }
+
+constexpr std::array<Field, FieldCount> AllFields = {
+    Field::Name,  Field::Age,        Field::Relation,    Field::HomePhone, Field::WorkPhone,
+    Field::EMail, Field::Comments,   Field::Shirt,       Field::PantsWaist, Field::PantsLength,
+    Field::Shoes, Field::Hat,        Field::Ring,        Field::Coat,
+};
+
+class PersonRecord {
+public:
+    static constexpr int StoredSize = 804;
+    using StoredForm = std::array<unsigned char, StoredSize>;
+
+    // A blank record: every field all spaces.
+    PersonRecord();
+
+    // Copies `text` into the field from its first character, cut to the field's width and
+    // padded with spaces. Leading spaces stay.
+    void LeftSet(Field field, std::u16string_view text);
+
+    // The field with leading and trailing spaces removed; any other character stays.
+    Text DisplayText(Field field) const;
+
+    // The field as held: exactly its width in characters.
+    std::u16string_view Content(Field field) const;
+
+    // Every field set from " ".
+    void SetBlank();
+
+    StoredForm ToStored() const;
+
+    // Reads a stored record; `bytes` may be short (a record cut off by the end of the file),
+    // in which case the missing bytes read as spaces.
+    static PersonRecord FromStored(std::span<const unsigned char> bytes);
+
+    friend bool operator==(const PersonRecord&, const PersonRecord&) = default;
+
+private:
+    std::array<char16_t, StoredSize> characters_;
+};
+
+}  // namespace giftkeeper

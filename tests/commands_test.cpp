@@ -1,0 +1,180 @@
+// Start-up, showing and saving, and the New, Next, Previous, Delete and Exit buttons.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "browser_fixture.h"
+#include "window/commands.h"
+
+namespace giftkeeper {
+namespace {
+
+using ::testing::ElementsAre;
+using Events = std::vector<std::string>;
+
+const std::string Ann = NamedRecord("Ann");
+const std::string Blank = NamedRecord("");
+
+TEST_F(BrowserTest, StartWithoutListShowsOneBlankRecordAndWritesNothing) {
+    StartWithoutList();
+    EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  1");
+    EXPECT_TRUE(window.AllFieldsEmpty());
+    EXPECT_EQ(ReadBytes("Phone.Dat"), "");
+    EXPECT_TRUE(window.TimerEnabled);
+    EXPECT_EQ(window.CountdownText, u"") << "the countdown shows from the first tick";
+}
+
+TEST_F(BrowserTest, StartShowsRecordOneTrimmed) {
+    std::string first = NamedRecord("  Ann Lee ");
+    first.replace(203, 9, "likes tea");
+    StartOn(first + NumberedRecords(2));
+    EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  3");
+    EXPECT_EQ(window.Shown(Field::Name), u"Ann Lee");
+    EXPECT_EQ(window.Shown(Field::Comments), u"likes tea");
+    EXPECT_EQ(window.Shown(Field::Coat), u"");
+}
+
+struct EndCase {
+    std::string name;
+    int records;
+    std::int32_t at;
+    void (*command)(ListBrowser&);
+    Text message;
+};
+
+class ListEndTest : public BrowserTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ListEndTest, BeepsSaysSoAndNeitherSavesNorMoves) {
+    const EndCase& end = GetParam();
+    StartOn(NumberedRecords(end.records));
+    GoTo(end.at);
+    const Text caption = window.Caption;
+    window.Type(Field::Name, u"Edited");
+    window.ExpectMessageBox(end.message, MB_ICONEXCLAMATION, u"glimmerday");
+
+    end.command(browser);
+
+    EXPECT_THAT(window.Events, ElementsAre("beep", "box", "focus"));
+    EXPECT_EQ(ListBytes(), NumberedRecords(end.records));
+    EXPECT_EQ(window.Shown(Field::Name), u"Edited") << "the edits stay on screen, unsaved";
+    EXPECT_EQ(window.Caption, caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothEnds, ListEndTest,
+    ::testing::Values(EndCase{"NextOfOne", 1, 1, cmdNext_Click, u"End Of File!"},
+                      EndCase{"PreviousOfOne", 1, 1, cmdPrevious_Click, u"Beginning Of File!"},
+                      EndCase{"NextAtLast", 3, 3, cmdNext_Click, u"End Of File!"},
+                      EndCase{"PreviousAtFirst", 3, 1, cmdPrevious_Click, u"Beginning Of File!"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(BrowserTest, NextAndPreviousSaveTheRecordOnScreenThenMove) {
+    StartOn(NumberedRecords(3));
+    window.Type(Field::Name, u"Zed");
+    cmdNext_Click(browser);
+    EXPECT_EQ(ListBytes(), NamedRecord("Zed") + NumberedRecords(3).substr(804));
+    EXPECT_EQ(window.Shown(Field::Name), u"Person 2");
+    EXPECT_EQ(window.Caption, u"Glimmerday List Person #  2 Of  3");
+
+    window.Type(Field::Ring, u"7");
+    cmdPrevious_Click(browser);
+    std::string second = NamedRecord("Person 2");
+    second[759] = '7';
+    EXPECT_EQ(ListBytes(), NamedRecord("Zed") + second + NamedRecord("Person 3"));
+    EXPECT_EQ(window.Shown(Field::Name), u"Zed");
+    EXPECT_THAT(window.Events, ElementsAre("focus", "focus"));
+}
+
+TEST_F(BrowserTest, SavingAnUnchangedRecordDropsOnlyItsLeadingSpaces) {
+    StartOn(NamedRecord("  Ann") + Blank);
+    cmdNext_Click(browser);
+    EXPECT_EQ(ListBytes(), Ann + Blank);
+}
+
+TEST_F(BrowserTest, NewOnAFreshListSavesRecordOneAndAddsABlankRecordTwo) {
+    StartWithoutList();
+    window.Type(Field::Name, u"Ann");
+    cmdNew_Click(browser);
+    EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + Blank);
+    EXPECT_EQ(window.Caption, u"Glimmerday List Person #  2 Of  2");
+    EXPECT_TRUE(window.AllFieldsEmpty());
+    EXPECT_THAT(window.Events, ElementsAre("focus"));
+}
+
+TEST_F(BrowserTest, NewAtTheLastRecordNumberFailsWithoutWriting) {
+    StartOn(Ann);
+    browser.RecordCount = std::numeric_limits<std::int32_t>::max();
+    EXPECT_THROW(cmdNew_Click(browser), FileError);
+    EXPECT_EQ(ListBytes(), Ann);
+}
+
+struct DeleteCase {
+    std::string name;
+    int records;
+    std::int32_t at;
+    std::string after;
+    Text shown;
+    Text caption;
+};
+
+class DeleteTest : public BrowserTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteTest, RemovesTheRecordOnScreenEditsAndAll) {
+    const DeleteCase& removal = GetParam();
+    StartOn(NumberedRecords(removal.records));
+    GoTo(removal.at);
+    window.Type(Field::Name, u"Edited");
+    window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDYES);
+
+    cmdDelete_Click(browser);
+
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.after);
+    EXPECT_EQ(window.Shown(Field::Name), removal.shown);
+    EXPECT_EQ(window.Caption, removal.caption);
+    EXPECT_THAT(window.Events, ElementsAre("box", "focus"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, DeleteTest,
+    ::testing::Values(DeleteCase{"Middle", 3, 2, NamedRecord("Person 1") + NamedRecord("Person 3"),
+                                 u"Person 3", u"Glimmerday List Person #  2 Of  2"},
+                      DeleteCase{"Last", 3, 3, NumberedRecords(2), u"Person 2",
+                                 u"Glimmerday List Person #  2 Of  2"},
+                      DeleteCase{"Only", 1, 1, "", u"", u"Glimmerday List Person #  1 Of  1"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(BrowserTest, DeleteAnsweredNoKeepsTheFileAndTheEdits) {
+    StartOn(NumberedRecords(2));
+    window.Type(Field::Name, u"Edited");
+    window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDNO);
+    cmdDelete_Click(browser);
+    EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
+    EXPECT_EQ(window.Shown(Field::Name), u"Edited");
+    EXPECT_THAT(window.Events, ElementsAre("box", "focus"));
+}
+
+TEST_F(BrowserTest, ExitAnsweredYesSavesClosesAndEnds) {
+    StartOn(NumberedRecords(2));
+    window.Type(Field::Name, u"Ann");
+    window.ExpectMessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,
+                            u"The Giftkeeper!", IDYES);
+    cmdExit_Click(browser);
+    EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + NamedRecord("Person 2"));
+    EXPECT_FALSE(browser.FileNum.IsOpen());
+    EXPECT_THAT(window.Events, ElementsAre("box", "end"));
+}
+
+TEST_F(BrowserTest, ExitAnsweredNoChangesNothing) {
+    StartOn(NumberedRecords(2));
+    window.Type(Field::Name, u"Ann");
+    window.ExpectMessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,
+                            u"The Giftkeeper!", IDNO);
+    cmdExit_Click(browser);
+    EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
+    EXPECT_TRUE(browser.FileNum.IsOpen());
+    EXPECT_THAT(window.Events, ElementsAre("box")) << "the focus does not move";
+}
+
+}  // namespace
+}  // namespace giftkeeper

@@ -1,0 +1,65 @@
+// A scripted stand-in for the main window: it keeps what the logic shows, answers each box from
+// a queue of expected boxes, and fails the test when a box appears that was not expected.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "window/window_operations.h"
+
+namespace giftkeeper {
+
+class FakeWindow : public WindowOperations {
+public:
+    ~FakeWindow() override;
+
+    // The next message box must show exactly this; the user answers `answer`.
+    void ExpectMessageBox(const Text& text, int style, const Text& title, int answer = IDOK);
+    // The next input box must ask this; the user types `answer` (empty: Cancel).
+    void ExpectInputBox(const Text& prompt, const Text& title, const Text& answer);
+
+    // What the user has typed into a box.
+    void Type(Field field, const Text& text) { fields_[static_cast<int>(field)] = text; }
+    const Text& Shown(Field field) const { return fields_[static_cast<int>(field)]; }
+    bool AllFieldsEmpty() const;
+
+    Text FieldText(Field field) const override { return Shown(field); }
+    void SetFieldText(Field field, const Text& text) override { Type(field, text); }
+    void SetCaption(const Text& caption) override { Caption = caption; }
+    void SetCountdownText(const Text& text) override { CountdownText = text; }
+    void FocusName() override { Events.push_back("focus"); }
+    Text InputBox(const Text& prompt, const Text& title) override;
+    void Beep() override { Events.push_back("beep"); }
+    void SetTimerEnabled(bool enabled) override { TimerEnabled = enabled; }
+    void EndProgram() override { Events.push_back("end"); }
+
+    Text Caption;
+    Text CountdownText;
+    bool TimerEnabled = false;
+    // What the user saw and heard, in order: "beep", "box", "input", "focus", "end".
+    std::vector<std::string> Events;
+
+protected:
+    int ShowMessageBox(const Text& text, int style, const Text& title) override;
+
+private:
+    struct ExpectedBox {
+        Text Message;
+        int Style;
+        Text Title;
+        int Answer;
+    };
+    struct ExpectedInput {
+        Text Prompt;
+        Text Title;
+        Text Answer;
+    };
+
+    std::array<Text, FieldCount> fields_;
+    std::deque<ExpectedBox> boxes_;
+    std::deque<ExpectedInput> inputs_;
+};
+
+}  // namespace giftkeeper

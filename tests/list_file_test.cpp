@@ -1,0 +1,200 @@
+// The list file: counting, reading and writing records, names in any letter case, and the
+// rewrite that removes a record.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "list/list_file.h"
+#include "scratch_directory.h"
+
+namespace giftkeeper {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+struct CountCase {
+    std::int64_t length;
+    std::int64_t count;
+};
+
+class RecordCountTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(RecordCountTest, RoundsHalvesToEvenAndNeverGivesZero) {
+    EXPECT_EQ(RoundedRecordCount(GetParam().length, 804), GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordCountTest,
+                         ::testing::Values(CountCase{0, 1}, CountCase{401, 1}, CountCase{402, 1},
+                                           CountCase{403, 1}, CountCase{804, 1},
+                                           CountCase{1206, 2}, CountCase{1300, 2},
+                                           CountCase{2010, 2}, CountCase{2011, 3},
+                                           CountCase{2814, 4}, CountCase{804LL << 31, 1LL << 31}));
+
+class ListFileTest : public ScratchDirectory {};
+
+TEST_F(ListFileTest, MissingListIsCreatedEmptyAsPhoneDat) {
+    ListFile list = ListFile::OpenList();
+    EXPECT_EQ(list.Name(), "Phone.Dat");
+    EXPECT_THAT(DirectoryNames(), ElementsAre("Phone.Dat"));
+    EXPECT_EQ(list.CountRecords(804), 1);
+    EXPECT_EQ(list.ReadRecord(1), PersonRecord());
+    EXPECT_EQ(ReadBytes("Phone.Dat"), "");
+}
+
+struct NamesCase {
+    std::vector<std::string> present;
+    std::string opened;
+};
+
+class ListNamesTest : public ScratchDirectory, public ::testing::WithParamInterface<NamesCase> {};
+
+TEST_P(ListNamesTest, ListIsFoundInAnyLetterCaseAndNothingIsDeleted) {
+    for (const std::string& name : GetParam().present) {
+        WriteBytes(name, NamedRecord(name));
+    }
+    const ListFile list = ListFile::OpenList();
+    EXPECT_EQ(list.Name(), GetParam().opened);
+    EXPECT_EQ(list.ReadRecord(1).DisplayText(Field::Name),
+              Text(GetParam().opened.begin(), GetParam().opened.end()));
+    std::vector<std::string> expected = GetParam().present;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryNames(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, ListNamesTest,
+    ::testing::Values(NamesCase{{"Phone.Dat"}, "Phone.Dat"}, NamesCase{{"PHONE.DAT"}, "PHONE.DAT"},
+                      NamesCase{{"phone.dat"}, "phone.dat"},
+                      NamesCase{{"phone.dat", "PHONE.DAT", "Phone.Dat"}, "PHONE.DAT"},
+                      NamesCase{{"phone.dat", "Phone.Dat"}, "Phone.Dat"},
+                      NamesCase{{"Phone.Dat", "PHONE.TMP"}, "Phone.Dat"}));
+
+TEST_F(ListFileTest, LoneWorkingCopyBecomesTheList) {
+    for (const std::string copy : {"PHONE.TMP", "phone.tmp"}) {
+        WriteBytes(copy, NumberedRecords(2));
+        ListFile list = ListFile::OpenList();
+        EXPECT_EQ(list.Name(), "Phone.Dat");
+        EXPECT_THAT(DirectoryNames(), ElementsAre("Phone.Dat")) << copy;
+        EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
+        list.Close();
+        ASSERT_EQ(unlink("Phone.Dat"), 0);
+    }
+}
+
+TEST_F(ListFileTest, RecordsPastTheEndReadBlankAndReadingChangesNothing) {
+    const std::string bytes = NumberedRecords(1) + "Half";
+    WriteBytes("Phone.Dat", bytes);
+    const ListFile list = ListFile::OpenList();
+    EXPECT_EQ(list.ReadRecord(1).DisplayText(Field::Name), u"Person 1");
+    PersonRecord half;
+    half.LeftSet(Field::Name, u"Half");
+    EXPECT_EQ(list.ReadRecord(2), half) << "the missing bytes read as spaces";
+    EXPECT_EQ(list.ReadRecord(3), PersonRecord());
+    EXPECT_EQ(list.ReadRecord(1000000), PersonRecord());
+    EXPECT_EQ(ReadBytes("Phone.Dat"), bytes);
+}
+
+TEST_F(ListFileTest, WriteReplacesOneRecordOrGrowsTheFile) {
+    WriteBytes("Phone.Dat", NumberedRecords(2));
+    ListFile list = ListFile::OpenList();
+    PersonRecord record;
+    record.LeftSet(Field::Name, u"Ann");
+    list.WriteRecord(1, record);
+    list.WriteRecord(3, record);
+    EXPECT_EQ(ReadBytes("Phone.Dat"),
+              NamedRecord("Ann") + NumberedRecords(2).substr(804) + NamedRecord("Ann"));
+}
+
+struct RemovalCase {
+    std::string name;
+    std::string before;
+    std::int32_t removed;
+    std::int32_t count;
+    std::string after;
+};
+
+class RemovalTest : public ScratchDirectory, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(RemovalTest, RewritesTheListWithoutTheRecord) {
+    const RemovalCase& removal = GetParam();
+    WriteBytes("Phone.Dat", removal.before);
+    ListFile list = ListFile::OpenList();
+    list.RemoveRecord(removal.removed, removal.count);
+
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.after);
+    EXPECT_THAT(DirectoryNames(), ElementsAre("PHONE.DAT")) << "no copy or old name is left";
+    EXPECT_EQ(list.Name(), "PHONE.DAT");
+    EXPECT_EQ(list.Length(), static_cast<std::int64_t>(removal.after.size())) << "reopened";
+}
+
+const std::string Ann = NamedRecord("Ann");
+const std::string Bob = NamedRecord("Bob");
+const std::string Cy = NamedRecord("Cy");
+const std::string Blank = NamedRecord("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, RemovalTest,
+    ::testing::Values(RemovalCase{"Middle", Ann + Bob + Cy, 2, 3, Ann + Cy},
+                      RemovalCase{"Last", Ann + Bob + Cy, 3, 3, Ann + Bob},
+                      RemovalCase{"First", Ann + Bob + Cy, 1, 3, Bob + Cy},
+                      RemovalCase{"Only", Ann, 1, 1, ""},
+                      RemovalCase{"EmptyFile", "", 1, 1, ""},
+                      RemovalCase{"PastTheEndCopiesBlank", Ann, 1, 3, Blank + Blank},
+                      RemovalCase{"PartRecordPadded", Ann + "Bo", 1, 2, NamedRecord("Bo")},
+                      RemovalCase{"BeyondCountNotCopied", Ann + Bob + "C", 1, 2, Bob}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ListFileTest, RemovalDeletesStaleCopiesFirstAndReplacesAnyOldSpelling) {
+    WriteBytes("phone.dat", Ann + Bob);
+    WriteBytes("PHONE.TMP", Cy + Cy + Cy);
+    WriteBytes("Phone.Tmp", Cy);
+    ListFile list = ListFile::OpenList();
+    list.RemoveRecord(1, 2);
+    EXPECT_THAT(DirectoryNames(), ElementsAre("PHONE.DAT"));
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), Bob);
+    EXPECT_EQ(list.ReadRecord(1).DisplayText(Field::Name), u"Bob");
+}
+
+TEST_F(ListFileTest, RemovalKeepsTheListWhenItCannotWriteTheCopy) {
+    WriteBytes("Phone.Dat", Ann + Bob);
+    ASSERT_EQ(mkdir("PHONE.TMP", 0700), 0);
+    ListFile list = ListFile::OpenList();
+    try {
+        list.RemoveRecord(1, 2);
+        FAIL() << "a removal that cannot clear the old copy must fail";
+    } catch (const FileError& error) {
+        EXPECT_STREQ(error.what(), "PHONE.TMP: Is a directory");
+    }
+    EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + Bob);
+    EXPECT_EQ(list.ReadRecord(2).DisplayText(Field::Name), u"Bob") << "still open";
+}
+
+TEST_F(ListFileTest, FailuresNameTheFileAndTheReason) {
+    ASSERT_EQ(mkdir("Phone.Dat", 0700), 0);
+    EXPECT_THROW(
+        {
+            try {
+                ListFile::OpenList();
+            } catch (const FileError& error) {
+                EXPECT_STREQ(error.what(), "Phone.Dat: Is a directory");
+                EXPECT_EQ(error.File(), "Phone.Dat");
+                throw;
+            }
+        },
+        FileError);
+    ASSERT_EQ(rmdir("Phone.Dat"), 0);
+
+    ASSERT_EQ(symlink("/dev/full", "Phone.Dat"), 0);
+    ListFile full = ListFile::OpenList();
+    try {
+        full.WriteRecord(1, PersonRecord());
+        FAIL() << "a refused write must not pass as success";
+    } catch (const FileError& error) {
+        EXPECT_STREQ(error.what(), "Phone.Dat: No space left on device");
+    }
+}
+
+}  // namespace
+}  // namespace giftkeeper

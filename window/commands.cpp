@@ -1,0 +1,69 @@
+#include "window/commands.h"
+
+#include <cerrno>
+#include <limits>
+
+namespace giftkeeper {
+
+void cmdNew_Click(ListBrowser& browser) {
+    if (browser.RecordCount == std::numeric_limits<std::int32_t>::max()) {
+        // One more record would have no number.
+        throw FileError(browser.FileNum.Name(), EFBIG);
+    }
+    browser.SavecurrentRecord();
+    ++browser.RecordCount;
+    browser.Person.SetBlank();
+    browser.FileNum.WriteRecord(browser.RecordCount, browser.Person);
+    browser.CurrentRecord = browser.RecordCount;
+    browser.ShowCurrentRecord();
+    browser.Window().FocusName();
+}
+
+void cmdNext_Click(ListBrowser& browser) {
+    if (browser.CurrentRecord == browser.RecordCount) {
+        browser.Window().Beep();
+        browser.Window().MessageBox(u"End Of File!", MB_ICONEXCLAMATION);
+    } else {
+        browser.SavecurrentRecord();
+        ++browser.CurrentRecord;
+        browser.ShowCurrentRecord();
+    }
+    browser.Window().FocusName();
+}
+
+void cmdPrevious_Click(ListBrowser& browser) {
+    if (browser.CurrentRecord == 1) {
+        browser.Window().Beep();
+        browser.Window().MessageBox(u"Beginning Of File!", MB_ICONEXCLAMATION);
+    } else {
+        browser.SavecurrentRecord();
+        --browser.CurrentRecord;
+        browser.ShowCurrentRecord();
+    }
+    browser.Window().FocusName();
+}
+
+void cmdDelete_Click(ListBrowser& browser) {
+    if (browser.Window().MessageBox(u"Delete This Person?", MB_YESNO) != IDYES) {
+        browser.Window().FocusName();
+        return;
+    }
+    browser.FileNum.RemoveRecord(browser.CurrentRecord, browser.RecordCount);
+    browser.RecordCount = std::max(browser.RecordCount - 1, 1);
+    browser.CurrentRecord = std::min(browser.CurrentRecord, browser.RecordCount);
+    browser.ShowCurrentRecord();
+    browser.Window().FocusName();
+}
+
+void cmdExit_Click(ListBrowser& browser) {
+    if (browser.Window().MessageBox(u"Are you sure you want to Exit?",
+                                    MB_YESNO + MB_ICONQUESTION, u"The Giftkeeper!") != IDYES) {
+        return;
+    }
+    browser.SavecurrentRecord();
+    browser.FileNum.Flush();
+    browser.FileNum.Close();
+    browser.Window().EndProgram();
+}
+
+}  // namespace giftkeeper

@@ -1,0 +1,23 @@
+// The buttons that move through the list and change it: New, Next, Previous, Delete and Exit.
+#pragma once
+
+#include "window/list_browser.h"
+
+namespace giftkeeper {
+
+// Saves the record on screen, then adds a blank record at the end and shows it.
+void cmdNew_Click(ListBrowser& browser);
+
+// Saves the record on screen and shows the next one; at the last record, beeps and says so.
+void cmdNext_Click(ListBrowser& browser);
+
+// Saves the record on screen and shows the one before; at record 1, beeps and says so.
+void cmdPrevious_Click(ListBrowser& browser);
+
+// After a Yes, removes the record on screen from the list, edits and all.
+void cmdDelete_Click(ListBrowser& browser);
+
+// After a Yes, saves the record on screen, closes the list and ends the program.
+void cmdExit_Click(ListBrowser& browser);
+
+}  // namespace giftkeeper

@@ -1,0 +1,35 @@
+#include "window/list_browser.h"
+
+#include "window/number_text.h"
+
+namespace giftkeeper {
+
+ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
+    : window_(window), countdown_(countdown) {}
+
+void ListBrowser::Load() {
+    countdown_.Start();
+    RecordLen = PersonRecord::StoredSize;
+    FileNum = ListFile::OpenList();
+    CurrentRecord = 1;
+    RecordCount = FileNum.CountRecords(RecordLen);
+    ShowCurrentRecord();
+}
+
+void ListBrowser::ShowCurrentRecord() {
+    Person = FileNum.ReadRecord(CurrentRecord);
+    for (Field field : AllFields) {
+        window_.SetFieldText(field, Person.DisplayText(field));
+    }
+    window_.SetCaption(u"Glimmerday List Person # " + CaptionNumberText(CurrentRecord) + u" Of " +
+                       CaptionNumberText(RecordCount));
+}
+
+void ListBrowser::SavecurrentRecord() {
+    for (Field field : AllFields) {
+        Person.LeftSet(field, window_.FieldText(field));
+    }
+    FileNum.WriteRecord(CurrentRecord, Person);
+}
+
+}  // namespace giftkeeper

@@ -1,0 +1,63 @@
+// What the program's logic needs of the window: the fourteen field texts, the caption, the
+// countdown text, the focus, the modal message and input boxes, the beep, the timer and the end
+// of the program. The real window provides it on its controls; tests provide a scripted fake.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "list/person_record.h"
+
+namespace giftkeeper {
+
+// Message box style codes: one button set plus at most one icon.
+inline constexpr int MB_OK = 0;
+inline constexpr int MB_YESNO = 4;
+inline constexpr int MB_ICONQUESTION = 32;
+inline constexpr int MB_ICONEXCLAMATION = 48;
+inline constexpr int MB_ICONINFORMATION = 64;
+
+// Message box answers.
+inline constexpr int IDOK = 1;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// The title of a message box that is given none of its own.
+inline constexpr std::u16string_view ApplicationTitle = u"glimmerday";
+
+class WindowOperations {
+public:
+    virtual ~WindowOperations() = default;
+
+    // The text of the field's text box, never longer than the field's width.
+    virtual Text FieldText(Field field) const = 0;
+    virtual void SetFieldText(Field field, const Text& text) = 0;
+
+    virtual void SetCaption(const Text& caption) = 0;
+    virtual void SetCountdownText(const Text& text) = 0;
+
+    // Puts the keyboard focus in txtName.
+    virtual void FocusName() = 0;
+
+    // Shows a modal message box and gives the button pressed: IDYES or IDNO for a Yes/No box.
+    int MessageBox(const Text& text, int style, const std::optional<Text>& title = std::nullopt) {
+        return ShowMessageBox(text, style, title.value_or(Text(ApplicationTitle)));
+    }
+
+    // Shows a modal input box; gives the text typed, or the empty text on Cancel.
+    virtual Text InputBox(const Text& prompt, const Text& title) = 0;
+
+    // The standard warning sound; returns at once.
+    virtual void Beep() = 0;
+
+    // Timer1: while on, one tick about every 1000 milliseconds.
+    virtual void SetTimerEnabled(bool enabled) = 0;
+
+    // Ends the program at once: no further event runs.
+    virtual void EndProgram() = 0;
+
+protected:
+    virtual int ShowMessageBox(const Text& text, int style, const Text& title) = 0;
+};
+
+}  // namespace giftkeeper
