@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -100,7 +101,10 @@ void RenameFile(const std::string& from, const std::string& to) {
 // Makes a rename or a new name in the working directory last through a power cut.
 void SyncWorkingDirectory() {
     const std::string name = WorkingDirectoryName();
-    const int directory = OpenFile(".", O_RDONLY | O_DIRECTORY);
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        throw FileError(name, errno);
+    }
     if (fsync(directory) != 0) {
         const int reason = errno;
         close(directory);
@@ -119,9 +123,18 @@ bool SameFile(const std::string& a, const std::string& b) {
 // removed again so that a failed removal leaves no half-written copy behind.
 class WorkingCopy {
 public:
-    WorkingCopy()
+    // Created afresh, never through a symlink, with the permissions of the list it replaces, so
+    // that a removal never widens them.
+    explicit WorkingCopy(mode_t permissions)
         : name_(WorkingCopyName),
-          descriptor_(OpenFile(name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)) {}
+          descriptor_(OpenFile(name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, permissions)) {
+        if (fchmod(descriptor_, permissions) != 0) {
+            const int reason = errno;
+            close(descriptor_);
+            unlink(name_.c_str());
+            throw FileError(name_, reason);
+        }
+    }
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
     ~WorkingCopy() {
@@ -196,7 +209,8 @@ ListFile ListFile::OpenList() {
         SyncWorkingDirectory();
         return OpenExisting(created);
     }
-    const int descriptor = OpenFile(created, O_RDWR | O_CREAT | O_EXCL, 0666);
+    // The list holds other people's phone numbers and addresses: for its owner's eyes only.
+    const int descriptor = OpenFile(created, O_RDWR | O_CREAT | O_EXCL, 0600);
     return ListFile(descriptor, created);
 }
 
@@ -204,12 +218,16 @@ ListFile ListFile::OpenExisting(const std::string& name) {
     return ListFile(OpenFile(name, O_RDWR), name);
 }
 
-std::int64_t ListFile::Length() const {
+std::int64_t ListFile::Length() const { return Status().st_size; }
+
+mode_t ListFile::Permissions() const { return Status().st_mode & 07777; }
+
+struct stat ListFile::Status() const {
     struct stat status;
     if (fstat(descriptor_, &status) != 0) {
         throw FileError(name_, errno);
     }
-    return status.st_size;
+    return status;
 }
 
 std::int32_t ListFile::CountRecords(std::int32_t recordLength) const {
@@ -227,7 +245,30 @@ PersonRecord ListFile::ReadRecord(std::int32_t number) const {
 }
 
 void ListFile::WriteRecord(std::int32_t number, const PersonRecord& record) {
-    WriteStored(descriptor_, name_, RecordOffset(number), record.ToStored());
+    const std::int64_t offset = RecordOffset(number);
+    const std::int64_t oldLength = Length();
+    // What the write replaces, so that a write that fails part-way can put it back and leave
+    // the file as it was.
+    PersonRecord::StoredForm replaced;
+    const auto replacedBytes =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(oldLength - offset, 0, RecordBytes));
+    if (replacedBytes > 0) {
+        ReadStored(descriptor_, name_, offset, replaced);
+    }
+    try {
+        WriteStored(descriptor_, name_, offset, record.ToStored());
+        if (fdatasync(descriptor_) != 0) {
+            throw FileError(name_, errno);
+        }
+    } catch (const FileError&) {
+        // Best effort: the write's own error is the one that counts.
+        if (replacedBytes > 0) {
+            [[maybe_unused]] const ssize_t restored =
+                pwrite(descriptor_, replaced.data(), replacedBytes, static_cast<off_t>(offset));
+        }
+        [[maybe_unused]] const int truncated = ftruncate(descriptor_, static_cast<off_t>(oldLength));
+        throw;
+    }
 }
 
 void ListFile::Flush() { SyncFile(descriptor_, name_); }
@@ -242,7 +283,7 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
         RemoveName(stale);
     }
     {
-        WorkingCopy copy;
+        WorkingCopy copy(Permissions());
         PersonRecord::StoredForm stored;
         std::int32_t target = 1;
         for (std::int32_t source = 1; source <= count; ++source) {

@@ -2,6 +2,8 @@
 // record number from 1, with no header. Reads and writes go straight to the file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -45,7 +47,8 @@ public:
     // bytes present followed by spaces. Reading never changes the file.
     PersonRecord ReadRecord(std::int32_t number) const;
 
-    // Writes all 804 bytes of the record; writing past the end makes the file longer.
+    // Writes all 804 bytes of the record and waits until they are on the disk; writing past the
+    // end makes the file longer. A write that fails leaves the file as it was.
     void WriteRecord(std::int32_t number, const PersonRecord& record);
 
     // Flushes what was written to the disk.
@@ -60,6 +63,9 @@ public:
 
 private:
     ListFile(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
+
+    struct stat Status() const;
+    mode_t Permissions() const;
 
     int descriptor_ = -1;
     std::string name_;

@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <limits>
 
 #include "browser_fixture.h"
@@ -33,6 +37,41 @@ TEST_F(BrowserTest, StartShowsRecordOneTrimmed) {
     EXPECT_EQ(window.Shown(Field::Name), u"Ann Lee");
     EXPECT_EQ(window.Shown(Field::Comments), u"likes tea");
     EXPECT_EQ(window.Shown(Field::Coat), u"");
+}
+
+TEST_F(BrowserTest, ASecondProgramOnTheSameFolderIsTurnedAwayUntilTheFirstEnds) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ListLock lock;
+        const char taken = lock.TryTake() ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t sent = write(ready[1], &taken, 1);
+        pause();
+        _exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+
+    window.ExpectMessageBox(
+        u"The gift list in this folder is already open in another Giftkeeper window.",
+        MB_ICONEXCLAMATION, u"glimmerday");
+    browser.Load();
+    EXPECT_THAT(window.Events, ElementsAre("box", "end"));
+    EXPECT_FALSE(browser.FileNum.IsOpen());
+    EXPECT_FALSE(Exists("Phone.Dat")) << "the second program touches nothing";
+
+    // A program that dies, however it dies, leaves no lock behind.
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    window.Events.clear();
+    browser.Load();
+    EXPECT_TRUE(browser.FileNum.IsOpen());
+    EXPECT_TRUE(window.Events.empty());
 }
 
 struct EndCase {

@@ -171,6 +171,25 @@ TEST_F(ListFileTest, RemovalKeepsTheListWhenItCannotWriteTheCopy) {
     EXPECT_EQ(list.ReadRecord(2).DisplayText(Field::Name), u"Bob") << "still open";
 }
 
+TEST_F(ListFileTest, ListsAreOwnerOnlyAndRemovalKeepsTheirPermissions) {
+    const mode_t previous = umask(0);
+    ListFile::OpenList().Close();
+    struct stat created;
+    ASSERT_EQ(stat("Phone.Dat", &created), 0);
+    EXPECT_EQ(created.st_mode & 07777, 0600u);
+
+    for (const mode_t permissions : {0640, 0604}) {
+        umask(077);
+        ASSERT_EQ(chmod(Exists("Phone.Dat") ? "Phone.Dat" : "PHONE.DAT", permissions), 0);
+        ListFile list = ListFile::OpenList();
+        list.RemoveRecord(1, 1);
+        struct stat rewritten;
+        ASSERT_EQ(stat("PHONE.DAT", &rewritten), 0);
+        EXPECT_EQ(rewritten.st_mode & 07777, permissions);
+    }
+    umask(previous);
+}
+
 TEST_F(ListFileTest, FailuresNameTheFileAndTheReason) {
     ASSERT_EQ(mkdir("Phone.Dat", 0700), 0);
     EXPECT_THROW(

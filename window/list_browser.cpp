@@ -10,6 +10,12 @@ ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
 void ListBrowser::Load() {
     countdown_.Start();
     RecordLen = PersonRecord::StoredSize;
+    if (!lock_.TryTake()) {
+        window_.MessageBox(u"The gift list in this folder is already open in another Giftkeeper window.",
+                           MB_ICONEXCLAMATION);
+        window_.EndProgram();
+        return;
+    }
     FileNum = ListFile::OpenList();
     CurrentRecord = 1;
     RecordCount = FileNum.CountRecords(RecordLen);

@@ -1,0 +1,46 @@
+// A window for programs that drive the logic without a test framework: it keeps the field
+// texts and answers every box through a callback.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <utility>
+
+#include "window/window_operations.h"
+
+namespace giftkeeper {
+
+class AnsweringWindow : public WindowOperations {
+public:
+    using MessageAnswer = std::function<int(const Text& text, int style)>;
+    using InputAnswer = std::function<Text(const Text& prompt)>;
+
+    AnsweringWindow(MessageAnswer message, InputAnswer input)
+        : message_(std::move(message)), input_(std::move(input)) {}
+
+    Text FieldText(Field field) const override { return fields_[static_cast<int>(field)]; }
+    void SetFieldText(Field field, const Text& text) override {
+        fields_[static_cast<int>(field)] = text;
+    }
+    void SetCaption(const Text&) override {}
+    void SetCountdownText(const Text&) override {}
+    void FocusName() override {}
+    Text InputBox(const Text& prompt, const Text&) override { return input_(prompt); }
+    void Beep() override {}
+    void SetTimerEnabled(bool) override {}
+    void EndProgram() override { Ended = true; }
+
+    bool Ended = false;
+
+protected:
+    int ShowMessageBox(const Text& text, int style, const Text&) override {
+        return message_(text, style);
+    }
+
+private:
+    std::array<Text, FieldCount> fields_;
+    MessageAnswer message_;
+    InputAnswer input_;
+};
+
+}  // namespace giftkeeper

@@ -1,0 +1,25 @@
+// Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, close, rename,
+// unlink, ftruncate, fchmod, copy_file_range) while armed, and makes the chosen one crash the
+// process or fail. Linked into a program, its definitions stand in for the C library's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace giftkeeper::disk_steps {
+
+enum class Action {
+    None,
+    Crash,      // SIGKILL just before the call
+    Fail,       // the call does nothing and fails with `error`
+    ShortWrite  // a pwrite writes only half of what it was given
+};
+
+// Steps count from 1 while armed.
+void Plan(long step, Action action, int error = 0);
+void Arm(bool armed);
+
+// One line per step taken while armed: the call and the file's name, e.g. "pwrite Phone.Dat".
+const std::vector<std::string>& Trace();
+
+}  // namespace giftkeeper::disk_steps

@@ -1,0 +1,86 @@
+// Runs one command of the program on the list in the working directory, with the disk steps
+// counted and, when asked, one of them crashing or failing. The walk tests start it as a child.
+//
+//   step_driver new|next|previous|search|delete|exit
+//
+// Before the command it shows record 2 and types "Edited" as its name. The environment chooses
+// the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|short, and
+// GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored).
+// Prints the steps taken, one per line; exits 0, or 2 after "error: <message>" on a failure.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "answering_window.h"
+#include "countdown/countdown.h"
+#include "disk_steps.h"
+#include "window/commands.h"
+#include "window/list_browser.h"
+#include "window/name_search.h"
+
+using namespace giftkeeper;
+
+namespace {
+
+void PlanFromEnvironment() {
+    const char* step = std::getenv("GIFTKEEPER_STEP");
+    const char* action = std::getenv("GIFTKEEPER_STEP_ACTION");
+    if (step && action) {
+        const std::string name = action;
+        if (name == "crash") {
+            disk_steps::Plan(std::atol(step), disk_steps::Action::Crash);
+        } else if (name == "short") {
+            disk_steps::Plan(std::atol(step), disk_steps::Action::ShortWrite);
+        } else {
+            disk_steps::Plan(std::atol(step), disk_steps::Action::Fail,
+                             name == "ENOSPC" ? ENOSPC : EIO);
+        }
+    }
+    if (const char* limit = std::getenv("GIFTKEEPER_FILE_SIZE_LIMIT")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{static_cast<rlim_t>(std::atoll(limit)), RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::map<std::string, void (*)(ListBrowser&)> commands = {
+        {"new", cmdNew_Click},       {"next", cmdNext_Click},     {"previous", cmdPrevious_Click},
+        {"search", cmdSearch_Click}, {"delete", cmdDelete_Click}, {"exit", cmdExit_Click},
+    };
+    const auto command = argc == 2 ? commands.find(argv[1]) : commands.end();
+    if (command == commands.end()) {
+        std::fprintf(stderr, "usage: step_driver new|next|previous|search|delete|exit\n");
+        return 64;
+    }
+    AnsweringWindow window([](const Text&, int) { return IDYES; },
+                           [](const Text&) { return Text(u"Person 3"); });
+    Countdown countdown(window);
+    ListBrowser browser(window, countdown);
+    try {
+        browser.Load();
+        browser.CurrentRecord = 2;
+        browser.ShowCurrentRecord();
+        window.SetFieldText(Field::Name, u"Edited");
+
+        PlanFromEnvironment();
+        disk_steps::Arm(true);
+        command->second(browser);
+        disk_steps::Arm(false);
+    } catch (const FileError& error) {
+        disk_steps::Arm(false);
+        std::printf("error: %s\n", error.what());
+        return 2;
+    }
+    for (const std::string& step : disk_steps::Trace()) {
+        std::printf("%s\n", step.c_str());
+    }
+    return 0;
+}

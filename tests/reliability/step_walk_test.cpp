@@ -1,0 +1,171 @@
+// Every disk step of every command that writes, crashed and failed in turn. After a crash the
+// next start must find exactly one of the states the command passes through, never less; after
+// a failure the error must name the file and the reason, and the list must be as it was before
+// the step.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "child_process.h"
+#include "list/list_file.h"
+#include "scratch_directory.h"
+
+namespace giftkeeper {
+namespace {
+
+using ::testing::Contains;
+
+const std::string OldList = NumberedRecords(3);
+const std::string Edited = NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
+const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
+
+struct WalkCase {
+    std::string name;
+    std::string command;
+    std::string listName;
+    // The complete lists the command passes through, from the old one to the end.
+    std::vector<std::string> states;
+};
+
+void PrintTo(const WalkCase& walk, std::ostream* out) { *out << walk.name; }
+
+class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterface<WalkCase> {
+protected:
+    void Prepare() {
+        for (const std::string& name : DirectoryNames()) {
+            ASSERT_EQ(unlink(name.c_str()), 0) << name;
+        }
+        WriteBytes(GetParam().listName, OldList);
+        WriteBytes("PHONE.TMP", "left over from a removal cut short");
+    }
+
+    ChildResult Run(const std::vector<std::string>& environment = {}) {
+        return RunChild(STEP_DRIVER, {GetParam().command}, environment);
+    }
+
+    // The steps of an undisturbed run; its end state is checked on the way.
+    std::vector<std::string> CleanTrace() {
+        Prepare();
+        const ChildResult clean = Run();
+        EXPECT_EQ(clean.exitStatus, 0) << clean.output;
+        EXPECT_EQ(NextStartSees(), GetParam().states.back());
+        std::vector<std::string> steps;
+        std::istringstream lines(clean.output);
+        for (std::string line; std::getline(lines, line);) {
+            steps.push_back(line);
+        }
+        return steps;
+    }
+
+    // What the program shows when it is started again: the list it opens. A working copy left
+    // behind must not reach that list, not even through the next removal.
+    std::string NextStartSees() {
+        ListFile list = ListFile::OpenList();
+        const std::string bytes = ReadBytes(list.Name());
+        const std::int32_t count = list.CountRecords(804);
+        if (count > 1) {
+            list.RemoveRecord(1, count);
+            EXPECT_EQ(ReadBytes("PHONE.DAT"), bytes.substr(804)) << "a later removal";
+        }
+        return bytes;
+    }
+};
+
+// A state becomes durable at its commit step: the sync of a saved record or the rename that
+// puts a rewritten list in place.
+bool IsCommit(const std::string& step) {
+    return step.starts_with("fdatasync ") || step.starts_with("rename ");
+}
+
+TEST_P(StepWalkTest, EveryWriteIsDurableBeforeTheCommandReturns) {
+    const std::vector<std::string> steps = CleanTrace();
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), IsCommit),
+              static_cast<long>(GetParam().states.size() - 1));
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        if (steps[index].starts_with("pwrite ") && !steps[index].ends_with(" PHONE.TMP")) {
+            ASSERT_LT(index + 1, steps.size());
+            EXPECT_TRUE(steps[index + 1].starts_with("fdatasync")) << steps[index];
+        }
+    }
+}
+
+TEST_P(StepWalkTest, CrashAtAnyStepLeavesACompleteOldOrNewList) {
+    const std::vector<std::string> steps = CleanTrace();
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+        SCOPED_TRACE("crash before step " + std::to_string(step) + ": " + steps[step - 1]);
+        Prepare();
+        const ChildResult crashed =
+            Run({"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=crash"});
+        EXPECT_EQ(crashed.signal, SIGKILL);
+        EXPECT_THAT(GetParam().states, Contains(NextStartSees()));
+    }
+}
+
+TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
+    const std::vector<std::string> steps = CleanTrace();
+    for (const auto& [action, reason] : {std::pair{"ENOSPC", "No space left on device"},
+                                         std::pair{"EIO", "Input/output error"}}) {
+        for (std::size_t step = 1; step <= steps.size(); ++step) {
+            SCOPED_TRACE(std::string(action) + " at step " + std::to_string(step) + ": " +
+                         steps[step - 1]);
+            Prepare();
+            const ChildResult failed =
+                Run({"GIFTKEEPER_STEP=" + std::to_string(step),
+                     std::string("GIFTKEEPER_STEP_ACTION=") + action});
+            EXPECT_EQ(failed.exitStatus, 2) << "never reported as success";
+            EXPECT_TRUE(std::regex_match(
+                failed.output,
+                std::regex("error: (Phone\\.Dat|phone\\.dat|PHONE\\.DAT|PHONE\\.TMP|/.+): " +
+                           std::string(reason) + "\n")))
+                << failed.output;
+            const auto committed = std::count_if(steps.begin(), steps.begin() + step - 1, IsCommit);
+            EXPECT_EQ(NextStartSees(), GetParam().states[committed]);
+        }
+    }
+}
+
+TEST_P(StepWalkTest, ShortWritesAreCompleted) {
+    const std::vector<std::string> steps = CleanTrace();
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+        if (!steps[step - 1].starts_with("pwrite") &&
+            !steps[step - 1].starts_with("copy_file_range")) {
+            continue;
+        }
+        SCOPED_TRACE("short write at step " + std::to_string(step));
+        Prepare();
+        const ChildResult run =
+            Run({"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=short"});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_EQ(NextStartSees(), GetParam().states.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StepWalkTest,
+    ::testing::Values(WalkCase{"New", "new", "Phone.Dat", {OldList, Edited, Edited + NamedRecord("")}},
+                      WalkCase{"Next", "next", "Phone.Dat", {OldList, Edited}},
+                      WalkCase{"Previous", "previous", "Phone.Dat", {OldList, Edited}},
+                      WalkCase{"SearchFound", "search", "Phone.Dat", {OldList, Edited}},
+                      WalkCase{"Exit", "exit", "Phone.Dat", {OldList, Edited}},
+                      WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
+                      WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}}),
+    [](const auto& info) { return info.param.name; });
+
+class FileSizeLimitTest : public ScratchDirectory {};
+
+TEST_F(FileSizeLimitTest, NewBeyondTheLimitFailsAndLeavesTheSavedList) {
+    for (const std::size_t room : {0, 400}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        WriteBytes("Phone.Dat", OldList);
+        const ChildResult failed =
+            RunChild(STEP_DRIVER, {"new"},
+                     {"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size() + room)});
+        EXPECT_EQ(failed.exitStatus, 2);
+        EXPECT_EQ(failed.output, "error: Phone.Dat: File too large\n");
+        EXPECT_EQ(ReadBytes("Phone.Dat"), Edited) << "the save fits; the new record is undone";
+    }
+}
+
+}  // namespace
+}  // namespace giftkeeper
