@@ -21,7 +21,9 @@ std::time_t Glimmerday() {
 
 }  // namespace
 
-std::time_t SystemClock() { return std::time(nullptr); }
+std::time_t SystemClock() {
+    return std::time(nullptr);
+}
 
 std::int64_t SecondsUntilGlimmerday(std::time_t now) {
     return static_cast<std::int64_t>(Glimmerday()) - static_cast<std::int64_t>(now);

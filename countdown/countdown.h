@@ -22,7 +22,7 @@ std::time_t SystemClock();
 std::int64_t SecondsUntilGlimmerday(std::time_t now);
 
 class Countdown {
-public:
+  public:
     explicit Countdown(WindowOperations& window, Clock now = SystemClock);
 
     // Takes the seconds left from the clock and turns Timer1 on.
@@ -39,7 +39,7 @@ public:
     Text MinutesText;
     Text SecondsText;
 
-private:
+  private:
     friend void Timer1_Timer(Countdown& countdown);
 
     WindowOperations& window_;

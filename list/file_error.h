@@ -7,14 +7,14 @@
 namespace giftkeeper {
 
 class FileError : public std::runtime_error {
-public:
+  public:
     // The reason is the system's text for `errorNumber`, e.g. "No space left on device".
     FileError(const std::string& file, int errorNumber);
     FileError(const std::string& file, const std::string& reason);
 
     const std::string& File() const { return file_; }
 
-private:
+  private:
     std::string file_;
 };
 

@@ -122,7 +122,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 // The working copy being written; unless it is released to become the list, it is closed and
 // removed again so that a failed removal leaves no half-written copy behind.
 class WorkingCopy {
-public:
+  public:
     // Created afresh, never through a symlink, with the permissions of the list it replaces, so
     // that a removal never widens them.
     explicit WorkingCopy(mode_t permissions)
@@ -158,7 +158,7 @@ public:
         complete_ = true;
     }
 
-private:
+  private:
     std::string name_;
     int descriptor_;
     bool complete_ = false;
@@ -218,9 +218,13 @@ ListFile ListFile::OpenExisting(const std::string& name) {
     return ListFile(OpenFile(name, O_RDWR), name);
 }
 
-std::int64_t ListFile::Length() const { return Status().st_size; }
+std::int64_t ListFile::Length() const {
+    return Status().st_size;
+}
 
-mode_t ListFile::Permissions() const { return Status().st_mode & 07777; }
+mode_t ListFile::Permissions() const {
+    return Status().st_mode & 07777;
+}
 
 struct stat ListFile::Status() const {
     struct stat status;
@@ -266,12 +270,15 @@ void ListFile::WriteRecord(std::int32_t number, const PersonRecord& record) {
             [[maybe_unused]] const ssize_t restored =
                 pwrite(descriptor_, replaced.data(), replacedBytes, static_cast<off_t>(offset));
         }
-        [[maybe_unused]] const int truncated = ftruncate(descriptor_, static_cast<off_t>(oldLength));
+        [[maybe_unused]] const int truncated =
+            ftruncate(descriptor_, static_cast<off_t>(oldLength));
         throw;
     }
 }
 
-void ListFile::Flush() { SyncFile(descriptor_, name_); }
+void ListFile::Flush() {
+    SyncFile(descriptor_, name_);
+}
 
 void ListFile::Close() {
     const int descriptor = std::exchange(descriptor_, -1);

@@ -18,7 +18,7 @@ std::int64_t RoundedRecordCount(std::int64_t length, std::int32_t recordLength);
 
 // An open list file. Every failing operation throws FileError naming the file.
 class ListFile {
-public:
+  public:
     ListFile() = default;
     ListFile(ListFile&& other) noexcept;
     ListFile& operator=(ListFile&& other) noexcept;
@@ -61,7 +61,7 @@ public:
     // old one or the new one, is on disk under the list's name.
     void RemoveRecord(std::int32_t removed, std::int32_t count);
 
-private:
+  private:
     ListFile(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
 
     struct stat Status() const;

@@ -8,7 +8,7 @@
 namespace giftkeeper {
 
 class ListLock {
-public:
+  public:
     ListLock() = default;
     ListLock(const ListLock&) = delete;
     ListLock& operator=(const ListLock&) = delete;
@@ -17,7 +17,7 @@ public:
     // Takes the lock; false when another program holds it. Any other failure throws FileError.
     bool TryTake();
 
-private:
+  private:
     int descriptor_ = -1;
 };
 

@@ -7,7 +7,9 @@
 
 namespace giftkeeper {
 
-PersonRecord::PersonRecord() { characters_.fill(u' '); }
+PersonRecord::PersonRecord() {
+    characters_.fill(u' ');
+}
 
 void PersonRecord::LeftSet(Field field, std::u16string_view text) {
     const FieldLayout& layout = LayoutOf(field);

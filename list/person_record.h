@@ -55,16 +55,18 @@ inline constexpr std::array<FieldLayout, FieldCount> FieldLayouts = {{
     {40, 764},   // Coat
 }};
 
-constexpr const FieldLayout& LayoutOf(Field field) { return FieldLayouts[static_cast<int>(field)]; }
+constexpr const FieldLayout& LayoutOf(Field field) {
+    return FieldLayouts[static_cast<int>(field)];
+}
 
 constexpr std::array<Field, FieldCount> AllFields = {
-    Field::Name,  Field::Age,        Field::Relation,    Field::HomePhone, Field::WorkPhone,
-    Field::EMail, Field::Comments,   Field::Shirt,       Field::PantsWaist, Field::PantsLength,
-    Field::Shoes, Field::Hat,        Field::Ring,        Field::Coat,
+    Field::Name,  Field::Age,      Field::Relation, Field::HomePhone,  Field::WorkPhone,
+    Field::EMail, Field::Comments, Field::Shirt,    Field::PantsWaist, Field::PantsLength,
+    Field::Shoes, Field::Hat,      Field::Ring,     Field::Coat,
 };
 
 class PersonRecord {
-public:
+  public:
     static constexpr int StoredSize = 804;
     using StoredForm = std::array<unsigned char, StoredSize>;
 
@@ -92,7 +94,7 @@ public:
 
     friend bool operator==(const PersonRecord&, const PersonRecord&) = default;
 
-private:
+  private:
     std::array<char16_t, StoredSize> characters_;
 };
 

@@ -11,7 +11,7 @@
 namespace giftkeeper {
 
 class AnsweringWindow : public WindowOperations {
-public:
+  public:
     using MessageAnswer = std::function<int(const Text& text, int style)>;
     using InputAnswer = std::function<Text(const Text& prompt)>;
 
@@ -32,12 +32,12 @@ public:
 
     bool Ended = false;
 
-protected:
+  protected:
     int ShowMessageBox(const Text& text, int style, const Text&) override {
         return message_(text, style);
     }
 
-private:
+  private:
     std::array<Text, FieldCount> fields_;
     MessageAnswer message_;
     InputAnswer input_;

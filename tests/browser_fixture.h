@@ -11,7 +11,7 @@
 namespace giftkeeper {
 
 class BrowserTest : public ScratchDirectory {
-protected:
+  protected:
     // Starts the program on a list holding `bytes`, or on no list at all.
     void StartOn(const std::string& bytes) {
         WriteBytes("Phone.Dat", bytes);

@@ -51,7 +51,7 @@ TEST(CountdownTest, GetRemainingLeavesTheCountAlone) {
 
 // Runs the test in the time zone `zone` and restores the one before.
 class TimeZone {
-public:
+  public:
     explicit TimeZone(const char* zone) {
         if (const char* previous = std::getenv("TZ")) {
             previous_ = previous;
@@ -68,7 +68,7 @@ public:
         tzset();
     }
 
-private:
+  private:
     std::optional<std::string> previous_;
 };
 
@@ -91,19 +91,19 @@ TEST_P(CountdownStartTest, TakesTheSecondsLeftFromTheClockAndStartsTheTimer) {
     EXPECT_EQ(window.CountdownText, u"") << "nothing shows before the first tick";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, CountdownStartTest,
-    ::testing::Values(
-        // 2026-12-20 00:00 UTC: 9857 days past.
-        StartCase{"Past", "UTC0", 1797724800, -851644800},
-        // 1999-07-01 00:00 summer time, to midnight in winter time: 177 days and the hour
-        // that the clocks went back.
-        StartCase{"AcrossDaylightSaving", "EST5EDT,M4.1.0,M10.5.0", 930801600, 15296400},
-        // 1999-12-24 23:59:01 local at UTC+1.
-        StartCase{"LastMinute", "CET-1", 946076341, 59},
-        // 2070-01-01 00:00 UTC: beyond a 32-bit count.
-        StartCase{"Past2068", "UTC0", 3155760000, -2209680000}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Clocks, CountdownStartTest,
+                         ::testing::Values(
+                             // 2026-12-20 00:00 UTC: 9857 days past.
+                             StartCase{"Past", "UTC0", 1797724800, -851644800},
+                             // 1999-07-01 00:00 summer time, to midnight in winter time: 177 days
+                             // and the hour that the clocks went back.
+                             StartCase{"AcrossDaylightSaving", "EST5EDT,M4.1.0,M10.5.0", 930801600,
+                                       15296400},
+                             // 1999-12-24 23:59:01 local at UTC+1.
+                             StartCase{"LastMinute", "CET-1", 946076341, 59},
+                             // 2070-01-01 00:00 UTC: beyond a 32-bit count.
+                             StartCase{"Past2068", "UTC0", 3155760000, -2209680000}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace giftkeeper

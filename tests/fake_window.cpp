@@ -20,7 +20,8 @@ void FakeWindow::ExpectInputBox(const Text& prompt, const Text& title, const Tex
 }
 
 bool FakeWindow::AllFieldsEmpty() const {
-    return std::all_of(fields_.begin(), fields_.end(), [](const Text& text) { return text.empty(); });
+    return std::all_of(fields_.begin(), fields_.end(),
+                       [](const Text& text) { return text.empty(); });
 }
 
 int FakeWindow::ShowMessageBox(const Text& text, int style, const Text& title) {

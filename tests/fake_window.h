@@ -12,7 +12,7 @@
 namespace giftkeeper {
 
 class FakeWindow : public WindowOperations {
-public:
+  public:
     ~FakeWindow() override;
 
     // The next message box must show exactly this; the user answers `answer`.
@@ -41,10 +41,10 @@ public:
     // What the user saw and heard, in order: "beep", "box", "input", "focus", "end".
     std::vector<std::string> Events;
 
-protected:
+  protected:
     int ShowMessageBox(const Text& text, int style, const Text& title) override;
 
-private:
+  private:
     struct ExpectedBox {
         Text Message;
         int Style;

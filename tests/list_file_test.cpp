@@ -27,10 +27,10 @@ TEST_P(RecordCountTest, RoundsHalvesToEvenAndNeverGivesZero) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RecordCountTest,
                          ::testing::Values(CountCase{0, 1}, CountCase{401, 1}, CountCase{402, 1},
-                                           CountCase{403, 1}, CountCase{804, 1},
-                                           CountCase{1206, 2}, CountCase{1300, 2},
-                                           CountCase{2010, 2}, CountCase{2011, 3},
-                                           CountCase{2814, 4}, CountCase{804LL << 31, 1LL << 31}));
+                                           CountCase{403, 1}, CountCase{804, 1}, CountCase{1206, 2},
+                                           CountCase{1300, 2}, CountCase{2010, 2},
+                                           CountCase{2011, 3}, CountCase{2814, 4},
+                                           CountCase{804LL << 31, 1LL << 31}));
 
 class ListFileTest : public ScratchDirectory {};
 
@@ -139,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RemovalCase{"Middle", Ann + Bob + Cy, 2, 3, Ann + Cy},
                       RemovalCase{"Last", Ann + Bob + Cy, 3, 3, Ann + Bob},
                       RemovalCase{"First", Ann + Bob + Cy, 1, 3, Bob + Cy},
-                      RemovalCase{"Only", Ann, 1, 1, ""},
-                      RemovalCase{"EmptyFile", "", 1, 1, ""},
+                      RemovalCase{"Only", Ann, 1, 1, ""}, RemovalCase{"EmptyFile", "", 1, 1, ""},
                       RemovalCase{"PastTheEndCopiesBlank", Ann, 1, 3, Blank + Blank},
                       RemovalCase{"PartRecordPadded", Ann + "Bo", 1, 2, NamedRecord("Bo")},
                       RemovalCase{"BeyondCountNotCopied", Ann + Bob + "C", 1, 2, Bob}),

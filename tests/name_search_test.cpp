@@ -33,17 +33,19 @@ TEST_P(FindNameTest, FindsTheFirstEqualStoredName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FindNameTest,
-    ::testing::Values(
-        FindCase{"MixedCase", {"Bob", "  aNn SMith  "}, u"ann smith", 2},
-        FindCase{"AccentedLetters", {"JOS\xC9", "\x9Cuvre \xFF\x9A\x9E"}, u"Jos\u00E9", 1},
-        FindCase{"LigatureAndCaronLetters", {"Bob", "\x8Cuvre \x9F\x8A\x8E"},
-                 u"\u0153uvre \u00FF\u0161\u017E", 2},
-        FindCase{"FirstOfTwoEqual", {"Bob", "Ann", "ann"}, u"ANN", 2},
-        FindCase{"SearchTextIsNotTrimmed", {"Ann"}, u" Ann", 0},
-        FindCase{"WholeNameOnly", {"Annabel"}, u"Ann", 0},
-        FindCase{"NoAsciiFoldOfOtherLetters", {"\xDF"}, u"SS", 0},
-        FindCase{"UnstorableSearchTextMatchesNoQuestionMark", {"?"}, u"\u0416", 0},
-        FindCase{"BlankRecordsPastTheEnd", {}, u"Ann", 0}),
+    ::testing::Values(FindCase{"MixedCase", {"Bob", "  aNn SMith  "}, u"ann smith", 2},
+                      FindCase{
+                          "AccentedLetters", {"JOS\xC9", "\x9Cuvre \xFF\x9A\x9E"}, u"Jos\u00E9", 1},
+                      FindCase{"LigatureAndCaronLetters",
+                               {"Bob", "\x8Cuvre \x9F\x8A\x8E"},
+                               u"\u0153uvre \u00FF\u0161\u017E",
+                               2},
+                      FindCase{"FirstOfTwoEqual", {"Bob", "Ann", "ann"}, u"ANN", 2},
+                      FindCase{"SearchTextIsNotTrimmed", {"Ann"}, u" Ann", 0},
+                      FindCase{"WholeNameOnly", {"Annabel"}, u"Ann", 0},
+                      FindCase{"NoAsciiFoldOfOtherLetters", {"\xDF"}, u"SS", 0},
+                      FindCase{"UnstorableSearchTextMatchesNoQuestionMark", {"?"}, u"\u0416", 0},
+                      FindCase{"BlankRecordsPastTheEnd", {}, u"Ann", 0}),
     [](const auto& info) { return info.param.name; });
 
 class SearchTest : public BrowserTest {};

@@ -34,8 +34,8 @@ TEST_P(FieldLayoutTest, FieldKeepsItsWidthAtItsOffset) {
     record.LeftSet(field, Text(width, u'y') + u'z');
     EXPECT_EQ(record.Content(field), Text(width, u'y')) << "one character too many is cut";
 
-    const std::string expected = std::string(offset, ' ') + std::string(width, 'y') +
-                                 std::string(804 - offset - width, ' ');
+    const std::string expected =
+        std::string(offset, ' ') + std::string(width, 'y') + std::string(804 - offset - width, ' ');
     EXPECT_EQ(Stored(record), expected);
 }
 

@@ -11,13 +11,13 @@ namespace giftkeeper {
 
 // Makes a new temporary directory the working directory for the test's lifetime.
 class ScratchDirectory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     std::string path_;
 
-private:
+  private:
     std::string previous_;
 };
 

@@ -56,8 +56,8 @@ void cmdDelete_Click(ListBrowser& browser) {
 }
 
 void cmdExit_Click(ListBrowser& browser) {
-    if (browser.Window().MessageBox(u"Are you sure you want to Exit?",
-                                    MB_YESNO + MB_ICONQUESTION, u"The Giftkeeper!") != IDYES) {
+    if (browser.Window().MessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,
+                                    u"The Giftkeeper!") != IDYES) {
         return;
     }
     browser.SavecurrentRecord();

@@ -11,8 +11,9 @@ void ListBrowser::Load() {
     countdown_.Start();
     RecordLen = PersonRecord::StoredSize;
     if (!lock_.TryTake()) {
-        window_.MessageBox(u"The gift list in this folder is already open in another Giftkeeper window.",
-                           MB_ICONEXCLAMATION);
+        window_.MessageBox(
+            u"The gift list in this folder is already open in another Giftkeeper window.",
+            MB_ICONEXCLAMATION);
         window_.EndProgram();
         return;
     }

@@ -14,7 +14,7 @@
 namespace giftkeeper {
 
 class ListBrowser {
-public:
+  public:
     ListBrowser(WindowOperations& window, Countdown& countdown);
 
     // Start-up, before the window is first shown: starts the countdown, opens the list, counts
@@ -38,7 +38,7 @@ public:
     std::int32_t RecordCount = 0;
     PersonRecord Person;
 
-private:
+  private:
     WindowOperations& window_;
     Countdown& countdown_;
     ListLock lock_;

@@ -26,7 +26,7 @@ inline constexpr int IDNO = 7;
 inline constexpr std::u16string_view ApplicationTitle = u"glimmerday";
 
 class WindowOperations {
-public:
+  public:
     virtual ~WindowOperations() = default;
 
     // The text of the field's text box, never longer than the field's width.
@@ -56,7 +56,7 @@ public:
     // Ends the program at once: no further event runs.
     virtual void EndProgram() = 0;
 
-protected:
+  protected:
     virtual int ShowMessageBox(const Text& text, int style, const Text& title) = 0;
 };
 

@@ -79,9 +79,13 @@ void Plan(long step, Action action, int error) {
     Current().error = error;
 }
 
-void Arm(bool armed) { Current().armed = armed; }
+void Arm(bool armed) {
+    Current().armed = armed;
+}
 
-const std::vector<std::string>& Trace() { return Current().trace; }
+const std::vector<std::string>& Trace() {
+    return Current().trace;
+}
 
 }  // namespace giftkeeper::disk_steps
 

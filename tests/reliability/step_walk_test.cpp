@@ -17,7 +17,8 @@ namespace {
 using ::testing::Contains;
 
 const std::string OldList = NumberedRecords(3);
-const std::string Edited = NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
+const std::string Edited =
+    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
 const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
 
 struct WalkCase {
@@ -28,10 +29,12 @@ struct WalkCase {
     std::vector<std::string> states;
 };
 
-void PrintTo(const WalkCase& walk, std::ostream* out) { *out << walk.name; }
+void PrintTo(const WalkCase& walk, std::ostream* out) {
+    *out << walk.name;
+}
 
 class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterface<WalkCase> {
-protected:
+  protected:
     void Prepare() {
         for (const std::string& name : DirectoryNames()) {
             ASSERT_EQ(unlink(name.c_str()), 0) << name;
@@ -104,15 +107,14 @@ TEST_P(StepWalkTest, CrashAtAnyStepLeavesACompleteOldOrNewList) {
 
 TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
     const std::vector<std::string> steps = CleanTrace();
-    for (const auto& [action, reason] : {std::pair{"ENOSPC", "No space left on device"},
-                                         std::pair{"EIO", "Input/output error"}}) {
+    for (const auto& [action, reason] :
+         {std::pair{"ENOSPC", "No space left on device"}, std::pair{"EIO", "Input/output error"}}) {
         for (std::size_t step = 1; step <= steps.size(); ++step) {
             SCOPED_TRACE(std::string(action) + " at step " + std::to_string(step) + ": " +
                          steps[step - 1]);
             Prepare();
-            const ChildResult failed =
-                Run({"GIFTKEEPER_STEP=" + std::to_string(step),
-                     std::string("GIFTKEEPER_STEP_ACTION=") + action});
+            const ChildResult failed = Run({"GIFTKEEPER_STEP=" + std::to_string(step),
+                                            std::string("GIFTKEEPER_STEP_ACTION=") + action});
             EXPECT_EQ(failed.exitStatus, 2) << "never reported as success";
             EXPECT_TRUE(std::regex_match(
                 failed.output,
@@ -143,13 +145,14 @@ TEST_P(StepWalkTest, ShortWritesAreCompleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, StepWalkTest,
-    ::testing::Values(WalkCase{"New", "new", "Phone.Dat", {OldList, Edited, Edited + NamedRecord("")}},
-                      WalkCase{"Next", "next", "Phone.Dat", {OldList, Edited}},
-                      WalkCase{"Previous", "previous", "Phone.Dat", {OldList, Edited}},
-                      WalkCase{"SearchFound", "search", "Phone.Dat", {OldList, Edited}},
-                      WalkCase{"Exit", "exit", "Phone.Dat", {OldList, Edited}},
-                      WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
-                      WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}}),
+    ::testing::Values(
+        WalkCase{"New", "new", "Phone.Dat", {OldList, Edited, Edited + NamedRecord("")}},
+        WalkCase{"Next", "next", "Phone.Dat", {OldList, Edited}},
+        WalkCase{"Previous", "previous", "Phone.Dat", {OldList, Edited}},
+        WalkCase{"SearchFound", "search", "Phone.Dat", {OldList, Edited}},
+        WalkCase{"Exit", "exit", "Phone.Dat", {OldList, Edited}},
+        WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
+        WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}}),
     [](const auto& info) { return info.param.name; });
 
 class FileSizeLimitTest : public ScratchDirectory {};

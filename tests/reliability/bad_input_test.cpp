@@ -1,0 +1,158 @@
+// Lists that come from anywhere: any length, any bytes, and names that are not plain files.
+// Opening one never crashes and never changes it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "browser_fixture.h"
+#include "window/commands.h"
+
+namespace giftkeeper {
+namespace {
+
+class BadInputTest : public ScratchDirectory {};
+
+TEST_F(BadInputTest, EveryLengthUpToThreeRecordsAndAByteOpensAndReadsUnchanged) {
+    std::string bytes;
+    for (int length = 0; length <= 3 * 804 + 1; ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        WriteBytes("Phone.Dat", bytes);
+        {
+            FakeWindow window;
+            Countdown countdown(window, [] { return std::time_t(0); });
+            ListBrowser browser(window, countdown);
+            browser.Load();
+            const std::int64_t count = RoundedRecordCount(length, 804);
+            ASSERT_EQ(browser.RecordCount, count);
+            for (std::int32_t record = 2; record <= count; ++record) {
+                browser.CurrentRecord = record;
+                browser.ShowCurrentRecord();
+            }
+        }
+        ASSERT_EQ(ReadBytes("Phone.Dat"), bytes);
+        bytes += static_cast<char>((length * 37 + 11) % 256);
+    }
+}
+
+struct SparseCase {
+    std::int64_t length;
+    bool numberable;
+};
+
+class SparseListTest : public ScratchDirectory, public ::testing::WithParamInterface<SparseCase> {};
+
+TEST_P(SparseListTest, ACountPastTheLastRecordNumberIsAnErrorNotAWrappedCount) {
+    const std::int64_t length = GetParam().length;
+    WriteBytes("Phone.Dat", "");
+    ASSERT_EQ(truncate("Phone.Dat", length), 0) << "the file system must allow sparse files";
+
+    FakeWindow window;
+    Countdown countdown(window);
+    ListBrowser browser(window, countdown);
+    if (GetParam().numberable) {
+        browser.Load();
+        EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  2147483647");
+    } else {
+        try {
+            browser.Load();
+            ADD_FAILURE() << "a list too long to number must not open";
+        } catch (const FileError& error) {
+            EXPECT_STREQ(error.what(), "Phone.Dat: holds more records than a list can number");
+        }
+    }
+    struct stat status;
+    ASSERT_EQ(stat("Phone.Dat", &status), 0);
+    EXPECT_EQ(status.st_size, length);
+    EXPECT_EQ(status.st_blocks, 0) << "nothing was written";
+}
+
+constexpr std::int64_t LastNumber = 2147483647;
+INSTANTIATE_TEST_SUITE_P(Lengths, SparseListTest,
+                         ::testing::Values(SparseCase{804 * LastNumber, true},
+                                           SparseCase{804 * LastNumber + 401, true},
+                                           SparseCase{804 * LastNumber + 402, false},
+                                           SparseCase{804 * (LastNumber + 1), false}));
+
+TEST_F(BrowserTest, EveryByteValueInEveryFieldShowsAndSurvivesAnUnchangedSave) {
+    // Record r holds bytes r, r+1, ... inside each field, between two 'x' so that no space
+    // lies at a field's edge, where showing the field would drop it.
+    std::string bytes;
+    for (int record = 0; record < 256; ++record) {
+        std::string stored(804, 'x');
+        for (Field field : AllFields) {
+            const auto [width, offset] = LayoutOf(field);
+            for (int index = 1; index < width - 1; ++index) {
+                stored[offset + index] = static_cast<char>((record + index) % 256);
+            }
+        }
+        bytes += stored;
+    }
+    StartOn(bytes);
+    for (int step = 0; step < 255; ++step) {
+        cmdNext_Click(browser);
+    }
+    for (int step = 0; step < 255; ++step) {
+        cmdPrevious_Click(browser);
+    }
+    EXPECT_EQ(ListBytes(), bytes);
+}
+
+struct OddNameCase {
+    std::string name;
+    void (*make)();
+    std::string error;
+};
+
+void PrintTo(const OddNameCase& odd, std::ostream* out) {
+    *out << odd.name;
+}
+
+class OddListNameTest : public ScratchDirectory,
+                        public ::testing::WithParamInterface<OddNameCase> {};
+
+TEST_P(OddListNameTest, OpeningFailsClearlyAndChangesNothing) {
+    GetParam().make();
+    const std::vector<std::string> before = DirectoryNames();
+    FakeWindow window;
+    Countdown countdown(window);
+    ListBrowser browser(window, countdown);
+    try {
+        browser.Load();
+        ADD_FAILURE() << "opened";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.what(), GetParam().error);
+    }
+    EXPECT_EQ(DirectoryNames(), before) << "nothing created, nothing removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OddListNameTest,
+    ::testing::Values(OddNameCase{"Directory", [] { ASSERT_EQ(mkdir("Phone.Dat", 0700), 0); },
+                                  "Phone.Dat: Is a directory"},
+                      OddNameCase{"DanglingSymlink",
+                                  [] { ASSERT_EQ(symlink("elsewhere.dat", "Phone.Dat"), 0); },
+                                  "Phone.Dat: No such file or directory"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(BadInputTest, ImmutableListFailsClearlyAndStaysAsItWas) {
+    WriteBytes("Phone.Dat", NumberedRecords(2));
+    if (std::system("chattr +i Phone.Dat 2>/dev/null") != 0) {
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+    }
+    FakeWindow window;
+    Countdown countdown(window);
+    ListBrowser browser(window, countdown);
+    try {
+        browser.Load();
+        ADD_FAILURE() << "opened";
+    } catch (const FileError& error) {
+        EXPECT_STREQ(error.what(), "Phone.Dat: Operation not permitted");
+    }
+    ASSERT_EQ(std::system("chattr -i Phone.Dat"), 0);
+    EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
+}
+
+}  // namespace
+}  // namespace giftkeeper

@@ -1,0 +1,286 @@
+// Seeded random sequences of what a user does — typing, New, Next, Previous, Delete, Search,
+// Exit — run against the program and against a plain model of the list. After every step the
+// file holds exactly the model's bytes and the window shows the model's record.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "fake_window.h"
+#include "list/list_file.h"
+#include "scratch_directory.h"
+#include "window/commands.h"
+#include "window/name_search.h"
+
+namespace giftkeeper {
+namespace {
+
+// The characters typed, with the byte each is stored as and the upper case the search uses.
+struct Letter {
+    char16_t character;
+    char stored;
+    char16_t upper;
+};
+constexpr std::array<Letter, 12> Alphabet = {{
+    {u'a', 'a', u'A'},
+    {u'A', 'A', u'A'},
+    {u'Z', 'Z', u'Z'},
+    {u'B', 'B', u'B'},
+    {u'z', 'z', u'Z'},
+    {u' ', ' ', u' '},
+    {u'7', '7', u'7'},
+    {u'\u00E9', '\xE9', u'\u00C9'},  // é
+    {u'\u00C9', '\xC9', u'\u00C9'},  // É
+    {u'\u20AC', '\x80', u'\u20AC'},  // €
+    {u'\u0416', '?', u'\u0416'},     // Ж cannot be stored
+    {u'?', '?', u'?'},
+}};
+
+const Letter& LetterFor(char16_t character) {
+    for (const Letter& letter : Alphabet) {
+        if (letter.character == character) {
+            return letter;
+        }
+    }
+    throw std::logic_error("not in the alphabet");
+}
+
+// What a stored byte reads back as: a character that cannot be stored reads as '?'.
+const Letter& LetterStoredAs(char byte) {
+    for (const Letter& letter : Alphabet) {
+        if (letter.stored == byte && letter.character != u'\u0416') {
+            return letter;
+        }
+    }
+    throw std::logic_error("not a stored letter");
+}
+
+Text Upper(const Text& text) {
+    Text upper;
+    for (char16_t character : text) {
+        upper += LetterFor(character).upper;
+    }
+    return upper;
+}
+
+Text Trimmed(const Text& text) {
+    const auto first = text.find_first_not_of(u' ');
+    return first == Text::npos ? Text()
+                               : text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
+// The list as the user should see it, kept by the simplest rules that can describe it.
+struct Model {
+    std::vector<std::string> records;  // stored bytes, as in the file
+    std::int32_t current = 1;
+    std::int32_t count = 1;
+    std::array<Text, FieldCount> screen;
+
+    std::string Bytes() const {
+        std::string bytes;
+        for (const std::string& record : records) {
+            bytes += record;
+        }
+        return bytes;
+    }
+    std::string Stored(std::int32_t number) const {
+        return number <= static_cast<std::int32_t>(records.size()) ? records[number - 1]
+                                                                   : std::string(804, ' ');
+    }
+    Text Shown(std::int32_t number, Field field) const {
+        const auto [width, offset] = LayoutOf(field);
+        Text shown;
+        for (char byte : Stored(number).substr(offset, width)) {
+            shown += LetterStoredAs(byte).character;
+        }
+        return Trimmed(shown);
+    }
+    void Show() {
+        for (Field field : AllFields) {
+            screen[static_cast<int>(field)] = Shown(current, field);
+        }
+    }
+    void Save() {
+        std::string stored;
+        for (Field field : AllFields) {
+            std::string bytes;
+            for (char16_t character : screen[static_cast<int>(field)]) {
+                bytes += LetterFor(character).stored;
+            }
+            bytes.resize(LayoutOf(field).Width, ' ');
+            stored += bytes;
+        }
+        if (current > static_cast<std::int32_t>(records.size())) {
+            records.resize(current, std::string(804, ' '));
+        }
+        records[current - 1] = stored;
+    }
+    std::int32_t Find(const Text& searched) const {
+        for (std::int32_t number = 1; number <= count; ++number) {
+            if (Upper(Shown(number, Field::Name)) == Upper(searched)) {
+                return number;
+            }
+        }
+        return 0;
+    }
+};
+
+class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<unsigned> {
+  protected:
+    void Start() {
+        browser_.reset();
+        window_ = std::make_unique<FakeWindow>();
+        countdown_ = std::make_unique<Countdown>(*window_, [] { return std::time_t(0); });
+        browser_ = std::make_unique<ListBrowser>(*window_, *countdown_);
+        browser_->Load();
+    }
+
+    Text RandomText(int width) {
+        Text text;
+        const int length = std::uniform_int_distribution<int>(0, std::min(width, 12))(random_);
+        for (int index = 0; index < length; ++index) {
+            text += Alphabet[std::uniform_int_distribution<std::size_t>(
+                                 0, Alphabet.size() - 1)(random_)]
+                        .character;
+        }
+        return text;
+    }
+
+    bool Chance(int percent) {
+        return std::uniform_int_distribution<int>(1, 100)(random_) <= percent;
+    }
+
+    // One user action on both the program and the model; gives its name for the trace.
+    std::string Step(Model& model) {
+        FakeWindow& window = *window_;
+        ListBrowser& browser = *browser_;
+        switch (std::uniform_int_distribution<int>(0, 7)(random_)) {
+            case 0: {
+                const Field field = AllFields[std::uniform_int_distribution<int>(0, 13)(random_)];
+                const Text text = RandomText(LayoutOf(field).Width);
+                window.Type(field, text);
+                model.screen[static_cast<int>(field)] = text;
+                return "type";
+            }
+            case 1:
+                cmdNew_Click(browser);
+                model.Save();
+                model.count += 1;
+                model.records.resize(model.count, std::string(804, ' '));
+                model.current = model.count;
+                model.Show();
+                return "new";
+            case 2:
+                if (model.current == model.count) {
+                    window.ExpectMessageBox(u"End Of File!", MB_ICONEXCLAMATION, u"glimmerday");
+                } else {
+                    model.Save();
+                    model.current += 1;
+                    model.Show();
+                }
+                cmdNext_Click(browser);
+                return "next";
+            case 3:
+                if (model.current == 1) {
+                    window.ExpectMessageBox(u"Beginning Of File!", MB_ICONEXCLAMATION,
+                                            u"glimmerday");
+                } else {
+                    model.Save();
+                    model.current -= 1;
+                    model.Show();
+                }
+                cmdPrevious_Click(browser);
+                return "previous";
+            case 4: {
+                const bool yes = Chance(60);
+                window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday",
+                                        yes ? IDYES : IDNO);
+                if (yes) {
+                    std::vector<std::string> kept;
+                    for (std::int32_t number = 1; number <= model.count; ++number) {
+                        if (number != model.current) {
+                            kept.push_back(model.Stored(number));
+                        }
+                    }
+                    model.records = kept;
+                    model.count = std::max(model.count - 1, 1);
+                    model.current = std::min(model.current, model.count);
+                    model.Show();
+                }
+                cmdDelete_Click(browser);
+                return yes ? "delete" : "delete no";
+            }
+            case 5:
+            case 6: {
+                // Half the time a name that is in the list, in another letter case.
+                Text searched = RandomText(6);
+                const std::int32_t pick =
+                    std::uniform_int_distribution<std::int32_t>(1, model.count)(random_);
+                if (Chance(50) && !model.Shown(pick, Field::Name).empty()) {
+                    searched = Upper(model.Shown(pick, Field::Name));
+                }
+                window.ExpectInputBox(u"Search for:", u"Search", searched);
+                if (!searched.empty()) {
+                    if (const std::int32_t found = model.Find(searched)) {
+                        model.Save();
+                        model.current = found;
+                        model.Show();
+                    } else {
+                        window.ExpectMessageBox(u"Name " + Upper(searched) + u" not found!", MB_OK,
+                                                u"glimmerday");
+                    }
+                }
+                cmdSearch_Click(browser);
+                return "search";
+            }
+            default: {
+                const bool yes = Chance(30);
+                window.ExpectMessageBox(u"Are you sure you want to Exit?",
+                                        MB_YESNO + MB_ICONQUESTION, u"The Giftkeeper!",
+                                        yes ? IDYES : IDNO);
+                cmdExit_Click(browser);
+                if (!yes) {
+                    return "exit no";
+                }
+                model.Save();
+                Start();
+                model.count = std::max<std::int32_t>(model.records.size(), 1);
+                model.current = 1;
+                model.Show();
+                return "exit and start again";
+            }
+        }
+    }
+
+    std::mt19937 random_{GetParam()};
+    std::unique_ptr<FakeWindow> window_;
+    std::unique_ptr<Countdown> countdown_;
+    std::unique_ptr<ListBrowser> browser_;
+};
+
+TEST_P(ModelTest, FileAndWindowFollowTheModelAtEveryStep) {
+    Start();
+    Model model;
+    model.Show();
+    std::string trace;
+    for (int step = 0; step < 750; ++step) {
+        trace += Step(model) + "\n";
+        SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", steps:\n" + trace);
+        ASSERT_EQ(ReadBytes(browser_->FileNum.Name()), model.Bytes());
+        ASSERT_EQ(browser_->CurrentRecord, model.current);
+        ASSERT_EQ(browser_->RecordCount, model.count);
+        for (Field field : AllFields) {
+            ASSERT_EQ(window_->Shown(field), model.screen[static_cast<int>(field)]);
+        }
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ModelTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+}  // namespace
+}  // namespace giftkeeper
