@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "child_process.h"
 #include "list/list_file.h"
 #include "scratch_directory.h"
@@ -81,6 +79,19 @@ bool IsCommit(const std::string& step) {
     return step.starts_with("fdatasync ") || step.starts_with("rename ");
 }
 
+// "error: <file>: <reason>", the file being the list, its working copy or the folder.
+bool NamesAFileAndTheReason(const std::string& output, const std::string& reason) {
+    const std::string prefix = "error: ";
+    const std::string suffix = ": " + reason + "\n";
+    if (!output.starts_with(prefix) || !output.ends_with(suffix)) {
+        return false;
+    }
+    const std::string file =
+        output.substr(prefix.size(), output.size() - prefix.size() - suffix.size());
+    return file == "Phone.Dat" || file == "phone.dat" || file == "PHONE.DAT" ||
+           file == "PHONE.TMP" || file.starts_with("/");
+}
+
 TEST_P(StepWalkTest, EveryWriteIsDurableBeforeTheCommandReturns) {
     const std::vector<std::string> steps = CleanTrace();
     EXPECT_EQ(std::count_if(steps.begin(), steps.end(), IsCommit),
@@ -116,11 +127,7 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
             const ChildResult failed = Run({"GIFTKEEPER_STEP=" + std::to_string(step),
                                             std::string("GIFTKEEPER_STEP_ACTION=") + action});
             EXPECT_EQ(failed.exitStatus, 2) << "never reported as success";
-            EXPECT_TRUE(std::regex_match(
-                failed.output,
-                std::regex("error: (Phone\\.Dat|phone\\.dat|PHONE\\.DAT|PHONE\\.TMP|/.+): " +
-                           std::string(reason) + "\n")))
-                << failed.output;
+            EXPECT_TRUE(NamesAFileAndTheReason(failed.output, reason)) << failed.output;
             const auto committed = std::count_if(steps.begin(), steps.begin() + step - 1, IsCommit);
             EXPECT_EQ(NextStartSees(), GetParam().states[committed]);
         }

@@ -1,0 +1,143 @@
+// libFuzzer target: arbitrary bytes as the list file, then as a sequence of what a user does.
+// The program must never crash, never change the list by reading it, and keep
+// 1 <= CurrentRecord <= RecordCount after every command.
+//
+// Input: two bytes (little-endian) giving the length of the list file, the list file's bytes,
+// then commands, one byte each, some followed by their own bytes (text typed, a box's answer).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "answering_window.h"
+#include "countdown/countdown.h"
+#include "window/about_box.h"
+#include "window/commands.h"
+#include "window/list_browser.h"
+#include "window/name_search.h"
+
+using namespace giftkeeper;
+
+namespace {
+
+class Input {
+  public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool Empty() const { return position_ >= size_; }
+    std::uint8_t Byte() { return Empty() ? 0 : data_[position_++]; }
+    std::string Bytes(std::size_t count) {
+        count = std::min(count, size_ - std::min(position_, size_));
+        std::string bytes(reinterpret_cast<const char*>(data_ + position_), count);
+        position_ += count;
+        return bytes;
+    }
+    // Up to `width` UTF-16 units, any value, surrogates and NUL among them.
+    Text Typed(std::size_t width) {
+        Text text;
+        for (std::size_t length = std::min<std::size_t>(Byte(), width); length > 0 && !Empty();
+             --length) {
+            text += static_cast<char16_t>(Byte() | (Byte() << 8));
+        }
+        return text;
+    }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+std::string FileBytes(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A folder in memory when there is one: every save waits for the disk.
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
+    std::string folder = (base / "giftkeeper-fuzz-XXXXXX").string();
+    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) {
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        std::filesystem::remove_all(entry.path());
+    }
+    Input input(data, size);
+    const std::size_t listLength = input.Byte() | (input.Byte() << 8);
+    const std::string list = input.Bytes(listLength);
+    {
+        std::ofstream file("Phone.Dat", std::ios::binary);
+        file.write(list.data(), static_cast<std::streamsize>(list.size()));
+    }
+
+    AnsweringWindow window(
+        [&](const Text&, int style) {
+            return style & MB_YESNO ? (input.Byte() & 1 ? IDYES : IDNO) : IDOK;
+        },
+        [&](const Text&) { return input.Typed(48); });
+    Countdown countdown(window, [] { return std::time_t(0); });
+    ListBrowser browser(window, countdown);
+    try {
+        browser.Load();
+        Check(FileBytes("Phone.Dat") == list);
+        for (int command = 0; command < 64 && !input.Empty() && !window.Ended; ++command) {
+            const std::uint8_t code = input.Byte();
+            switch (code % 8) {
+                case 0: {
+                    const Field field = AllFields[(code >> 3) % FieldCount];
+                    window.SetFieldText(field, input.Typed(LayoutOf(field).Width));
+                    break;
+                }
+                case 1:
+                    cmdNew_Click(browser);
+                    break;
+                case 2:
+                    cmdNext_Click(browser);
+                    break;
+                case 3:
+                    cmdPrevious_Click(browser);
+                    break;
+                case 4:
+                    cmdDelete_Click(browser);
+                    break;
+                case 5:
+                    cmdSearch_Click(browser);
+                    break;
+                case 6:
+                    cmdExit_Click(browser);
+                    break;
+                default:
+                    cmdAbout_Click(window);
+                    break;
+            }
+            if (!window.Ended) {
+                Check(1 <= browser.CurrentRecord && browser.CurrentRecord <= browser.RecordCount);
+                Check(browser.FileNum.Length() <=
+                      static_cast<std::int64_t>(browser.RecordCount) * 804 + 803);
+            }
+        }
+    } catch (const FileError&) {
+        // Only a failing disk makes these; here a failure would be a fault of the program.
+        Check(false);
+    }
+    return 0;
+}
