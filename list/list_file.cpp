@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "list/file_names.h"
@@ -32,14 +33,13 @@ int OpenFile(const std::string& name, int flags, mode_t mode = 0) {
     return descriptor;
 }
 
-// Fills `stored` from the file at `offset`; whatever lies past the end of the file reads as
-// spaces.
-void ReadStored(int descriptor, const std::string& name, std::int64_t offset,
-                PersonRecord::StoredForm& stored) {
+// Reads up to `size` bytes at `offset`; fewer only at the end of the file. Gives the count.
+std::size_t ReadBytes(int descriptor, const std::string& name, std::int64_t offset,
+                      unsigned char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < stored.size()) {
-        const ssize_t got = pread(descriptor, stored.data() + done, stored.size() - done,
-                                  static_cast<off_t>(offset + done));
+    while (done < size) {
+        const ssize_t got =
+            pread(descriptor, data + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -51,15 +51,15 @@ void ReadStored(int descriptor, const std::string& name, std::int64_t offset,
         }
         done += static_cast<std::size_t>(got);
     }
-    std::fill(stored.begin() + done, stored.end(), static_cast<unsigned char>(' '));
+    return done;
 }
 
-void WriteStored(int descriptor, const std::string& name, std::int64_t offset,
-                 const PersonRecord::StoredForm& stored) {
+void WriteBytes(int descriptor, const std::string& name, std::int64_t offset,
+                const unsigned char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < stored.size()) {
-        const ssize_t put = pwrite(descriptor, stored.data() + done, stored.size() - done,
-                                   static_cast<off_t>(offset + done));
+    while (done < size) {
+        const ssize_t put =
+            pwrite(descriptor, data + done, size - done, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -72,6 +72,22 @@ void WriteStored(int descriptor, const std::string& name, std::int64_t offset,
         done += static_cast<std::size_t>(put);
     }
 }
+
+// Fills `stored` from the file at `offset`; whatever lies past the end of the file reads as
+// spaces.
+void ReadStored(int descriptor, const std::string& name, std::int64_t offset,
+                PersonRecord::StoredForm& stored) {
+    const std::size_t got = ReadBytes(descriptor, name, offset, stored.data(), stored.size());
+    std::fill(stored.begin() + got, stored.end(), static_cast<unsigned char>(' '));
+}
+
+void WriteStored(int descriptor, const std::string& name, std::int64_t offset,
+                 const PersonRecord::StoredForm& stored) {
+    WriteBytes(descriptor, name, offset, stored.data(), stored.size());
+}
+
+// Large reads of whole records, for scanning and copying: about 1 MiB.
+constexpr std::int32_t RecordsPerBlock = 1304;
 
 void SyncFile(int descriptor, const std::string& name) {
     if (fsync(descriptor) != 0) {
@@ -146,8 +162,19 @@ class WorkingCopy {
         }
     }
 
-    void Write(std::int32_t number, const PersonRecord::StoredForm& stored) {
-        WriteStored(descriptor_, name_, RecordOffset(number), stored);
+    // Copies records first..last of `list` into the copy from record `target` on. The part of
+    // them that lies past the end of the list is written as spaces, as it reads.
+    void CopyRecords(const ListFile& list, std::int64_t listLength, std::int32_t first,
+                     std::int32_t last, std::int32_t target) {
+        if (first > last) {
+            return;
+        }
+        const std::int64_t from = RecordOffset(first);
+        const std::int64_t to = RecordOffset(target);
+        const std::int64_t size = static_cast<std::int64_t>(last - first + 1) * RecordBytes;
+        const std::int64_t present = std::clamp<std::int64_t>(listLength - from, 0, size);
+        const std::int64_t copied = CopyBytes(list, from, to, present);
+        WriteSpaces(to + copied, size - copied);
     }
 
     // Flushes and closes the copy; from here on it is a complete list and is kept.
@@ -159,6 +186,62 @@ class WorkingCopy {
     }
 
   private:
+    // Gives the bytes copied: `size`, or fewer if the list turned out shorter.
+    std::int64_t CopyBytes(const ListFile& list, std::int64_t from, std::int64_t to,
+                           std::int64_t size) {
+        std::int64_t done = 0;
+        while (done < size) {
+            off_t in = static_cast<off_t>(from + done);
+            off_t out = static_cast<off_t>(to + done);
+            const ssize_t copied = copy_file_range(list.Number(), &in, descriptor_, &out,
+                                                   static_cast<std::size_t>(size - done), 0);
+            if (copied > 0) {
+                done += copied;
+            } else if (copied == 0) {
+                return done;
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                       errno == EINVAL) {
+                // This file system cannot copy inside the kernel.
+                return done + CopyThroughMemory(list, from + done, to + done, size - done);
+            } else {
+                throw FileError(name_, errno);
+            }
+        }
+        return done;
+    }
+
+    std::int64_t CopyThroughMemory(const ListFile& list, std::int64_t from, std::int64_t to,
+                                   std::int64_t size) {
+        constexpr std::size_t BlockBytes = std::size_t(RecordsPerBlock) * RecordBytes;
+        const std::unique_ptr<unsigned char[]> block(new unsigned char[BlockBytes]);
+        std::int64_t done = 0;
+        while (done < size) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::int64_t>(BlockBytes, size - done));
+            const std::size_t got =
+                ReadBytes(list.Number(), list.Name(), from + done, block.get(), wanted);
+            WriteBytes(descriptor_, name_, to + done, block.get(), got);
+            done += static_cast<std::int64_t>(got);
+            if (got < wanted) {
+                break;
+            }
+        }
+        return done;
+    }
+
+    void WriteSpaces(std::int64_t offset, std::int64_t size) {
+        PersonRecord::StoredForm spaces;
+        spaces.fill(' ');
+        for (std::int64_t done = 0; done < size;) {
+            const auto part =
+                static_cast<std::size_t>(std::min<std::int64_t>(RecordBytes, size - done));
+            WriteBytes(descriptor_, name_, offset + done, spaces.data(), part);
+            done += static_cast<std::int64_t>(part);
+        }
+    }
+
     std::string name_;
     int descriptor_;
     bool complete_ = false;
@@ -276,6 +359,32 @@ void ListFile::WriteRecord(std::int32_t number, const PersonRecord& record) {
     }
 }
 
+std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches) const {
+    const std::int64_t length = Length();
+    const std::size_t blockRecords = static_cast<std::size_t>(std::min(count, RecordsPerBlock));
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[blockRecords * RecordBytes]);
+    for (std::int64_t first = 1; first <= count; first += RecordsPerBlock) {
+        const std::int64_t offset = (first - 1) * RecordBytes;
+        if (offset >= length) {
+            // Every record from here on is past the end and reads as the same blank record.
+            PersonRecord::StoredForm blank;
+            blank.fill(' ');
+            return matches(blank.data()) ? static_cast<std::int32_t>(first) : 0;
+        }
+        const auto records =
+            static_cast<std::size_t>(std::min<std::int64_t>(RecordsPerBlock, count - first + 1));
+        const std::size_t wanted = records * RecordBytes;
+        const std::size_t got = ReadBytes(descriptor_, name_, offset, block.get(), wanted);
+        std::fill(block.get() + got, block.get() + wanted, static_cast<unsigned char>(' '));
+        for (std::size_t index = 0; index < records; ++index) {
+            if (matches(block.get() + index * RecordBytes)) {
+                return static_cast<std::int32_t>(first + static_cast<std::int64_t>(index));
+            }
+        }
+    }
+    return 0;
+}
+
 void ListFile::Flush() {
     SyncFile(descriptor_, name_);
 }
@@ -291,15 +400,9 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     }
     {
         WorkingCopy copy(Permissions());
-        PersonRecord::StoredForm stored;
-        std::int32_t target = 1;
-        for (std::int32_t source = 1; source <= count; ++source) {
-            if (source == removed) {
-                continue;
-            }
-            ReadStored(descriptor_, name_, RecordOffset(source), stored);
-            copy.Write(target++, stored);
-        }
+        const std::int64_t length = Length();
+        copy.CopyRecords(*this, length, 1, removed - 1, 1);
+        copy.CopyRecords(*this, length, removed + 1, count, removed);
         copy.Finish();
     }
     const std::string oldName = name_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "list/file_error.h"
@@ -46,6 +47,13 @@ class ListFile {
     // A record past the end of the file reads as blank; one partly past the end reads as the
     // bytes present followed by spaces. Reading never changes the file.
     PersonRecord ReadRecord(std::int32_t number) const;
+
+    // Whether a stored record, 804 bytes, is the one looked for.
+    using RecordTest = std::function<bool(const unsigned char* stored)>;
+
+    // The first of records 1..count, in order, that passes `matches`, or 0 when none does.
+    // Records past the end of the file are blank, as they read. Reads the file in large blocks.
+    std::int32_t FindRecord(std::int32_t count, const RecordTest& matches) const;
 
     // Writes all 804 bytes of the record and waits until they are on the disk; writing past the
     // end makes the file longer. A write that fails leaves the file as it was.

@@ -1,6 +1,9 @@
 #include "window/name_search.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
 
 #include "list/code_page.h"
 
@@ -13,12 +16,33 @@ Text UpperCaseText(std::u16string_view text) {
 }
 
 std::int32_t FindName(const ListFile& list, std::int32_t count, std::u16string_view upperName) {
-    for (std::int32_t number = 1; number <= count; ++number) {
-        if (UpperCaseText(list.ReadRecord(number).DisplayText(Field::Name)) == upperName) {
-            return number;
+    // Compared as stored bytes, so the scan decodes nothing. A name the code page cannot hold
+    // is in no record.
+    std::string name;
+    for (char16_t character : upperName) {
+        const std::optional<unsigned char> byte = EncodeCharacter(character);
+        if (!byte) {
+            return 0;
         }
+        name += static_cast<char>(*byte);
     }
-    return 0;
+    const std::array<unsigned char, 256>& upper = UpperCaseBytes();
+    const int width = LayoutOf(Field::Name).Width;
+    const int offset = LayoutOf(Field::Name).Offset;
+    return list.FindRecord(count, [&](const unsigned char* stored) {
+        const unsigned char* begin = stored + offset;
+        const unsigned char* end = begin + width;
+        while (begin < end && *begin == ' ') {
+            ++begin;
+        }
+        while (end > begin && end[-1] == ' ') {
+            --end;
+        }
+        return static_cast<std::size_t>(end - begin) == name.size() &&
+               std::equal(begin, end, name.begin(), [&](unsigned char byte, char wanted) {
+                   return upper[byte] == static_cast<unsigned char>(wanted);
+               });
+    });
 }
 
 void cmdSearch_Click(ListBrowser& browser) {

@@ -4,7 +4,7 @@
 //   step_driver new|next|previous|search|delete|exit
 //
 // Before the command it shows record 2 and types "Edited" as its name. The environment chooses
-// the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|short, and
+// the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
 // GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored).
 // Prints the steps taken, one per line; exits 0, or 2 after "error: <message>" on a failure.
 #include <sys/resource.h>
@@ -37,8 +37,8 @@ void PlanFromEnvironment() {
         } else if (name == "short") {
             disk_steps::Plan(std::atol(step), disk_steps::Action::ShortWrite);
         } else {
-            disk_steps::Plan(std::atol(step), disk_steps::Action::Fail,
-                             name == "ENOSPC" ? ENOSPC : EIO);
+            const int error = name == "ENOSPC" ? ENOSPC : name == "EXDEV" ? EXDEV : EIO;
+            disk_steps::Plan(std::atol(step), disk_steps::Action::Fail, error);
         }
     }
     if (const char* limit = std::getenv("GIFTKEEPER_FILE_SIZE_LIMIT")) {

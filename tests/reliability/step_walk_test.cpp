@@ -134,19 +134,25 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
     }
 }
 
-TEST_P(StepWalkTest, ShortWritesAreCompleted) {
+TEST_P(StepWalkTest, ShortWritesAndCopiesAreCompleted) {
     const std::vector<std::string> steps = CleanTrace();
     for (std::size_t step = 1; step <= steps.size(); ++step) {
-        if (!steps[step - 1].starts_with("pwrite") &&
-            !steps[step - 1].starts_with("copy_file_range")) {
-            continue;
+        std::vector<std::string> actions;
+        if (steps[step - 1].starts_with("pwrite") ||
+            steps[step - 1].starts_with("copy_file_range")) {
+            actions.push_back("short");
         }
-        SCOPED_TRACE("short write at step " + std::to_string(step));
-        Prepare();
-        const ChildResult run =
-            Run({"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=short"});
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
-        EXPECT_EQ(NextStartSees(), GetParam().states.back());
+        if (steps[step - 1].starts_with("copy_file_range")) {
+            actions.push_back("EXDEV");  // no copying inside the kernel here: copied through memory
+        }
+        for (const std::string& action : actions) {
+            SCOPED_TRACE(action + " at step " + std::to_string(step));
+            Prepare();
+            const ChildResult run = Run(
+                {"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=" + action});
+            EXPECT_EQ(run.exitStatus, 0) << run.output;
+            EXPECT_EQ(NextStartSees(), GetParam().states.back());
+        }
     }
 }
 
