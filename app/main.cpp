@@ -1,0 +1,23 @@
+// Giftkeeper's entry: the application, its one window, start-up and the event loop. The list
+// lives in the working directory.
+#include <QApplication>
+
+#include "window/main_window.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("glimmerday"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Giftkeeper"));
+    QApplication::setDesktopFileName(QStringLiteral("giftkeeper"));
+
+    giftkeeper::Form1 form;
+    QObject::connect(&form, &giftkeeper::Form1::Ended, &app, &QCoreApplication::exit);
+    form.Load();
+    if (form.HasEnded()) {
+        return form.ExitStatus();
+    }
+    form.show();
+    app.exec();
+    // The window's status, not the loop's: closing the last window also ends the loop.
+    return form.ExitStatus();
+}

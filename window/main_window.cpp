@@ -1,0 +1,429 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QIcon>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdlib>
+#include <exception>
+
+#include "window/about_box.h"
+#include "window/commands.h"
+#include "window/multi_line_text_box.h"
+#include "window/name_search.h"
+
+// The pictures are compiled in; this keeps them linked in wherever the window is. Outside any
+// namespace, as Q_INIT_RESOURCE needs.
+static void InitResources() {
+    Q_INIT_RESOURCE(giftkeeper);
+}
+
+namespace giftkeeper {
+namespace {
+
+// Places and sizes are laid out in twips, 15 to a logical pixel; none falls on half a pixel.
+constexpr int Pixels(int twips) {
+    return (twips + 7) / 15;
+}
+
+QRect Place(int left, int top, int width, int height) {
+    return QRect(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+}
+
+const QColor Red(192, 0, 0);
+
+// The faces asked for first are seldom installed on Linux; the second of each is one that
+// scripts/install-deps installs and that looks alike.
+QFont ComicFont(double points, bool underlined) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    font.setUnderline(underlined);
+    return font;
+}
+
+QFont CapitalsFont(double points) {
+    QFont font;
+    font.setFamilies({QStringLiteral("GrangeCaps"), QStringLiteral("EB Garamond 12 All SC")});
+    font.setStyleHint(QFont::Serif);
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// Children take the window's red as their own background role; text boxes and buttons keep
+// the platform's colours, which some styles also draw their outlines from.
+void KeepPlatformColours(QWidget* widget) {
+    const QPalette platform = QApplication::palette(widget);
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::Window, platform.brush(group, QPalette::Window));
+    }
+    widget->setPalette(palette);
+}
+
+QIcon FirTreeIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/fir-tree-32.xpm"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/fir-tree-16.xpm"), QSize(16, 16));
+    return icon;
+}
+
+QString ToQString(const Text& text) {
+    return QString::fromStdU16String(text);
+}
+
+struct LabelLayout {
+    const char* Name;
+    const char* Caption;
+    int Left, Top, Width, Height;
+    double Points;
+    bool Underlined;
+    QRgb Colour;  // 0: the platform's label colour
+};
+
+constexpr QRgb Black = 0xFF000000;
+constexpr QRgb DarkGreen = 0xFF008000;
+constexpr QRgb BrightGreen = 0xFF00FF00;
+
+// In tab order. Label2 is the one not in the round hand; it gets the capitals face below.
+constexpr LabelLayout Labels[] = {
+    {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black},
+    {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen},
+    {"lblAge", "Age:", 500, 1500, 450, 250, 8.25, true, 0},
+    {"lblRelation", "Relation:", 500, 2000, 700, 250, 8.25, true, 0},
+    {"lblPhoneNumbers", "Phone Numbers", 1750, 2375, 1215, 250, 8.25, true, 0},
+    {"lblHome", "Home:", 500, 2760, 500, 285, 8.25, true, Black},
+    {"lblWork", "Work:", 500, 3200, 500, 285, 8.25, true, 0},
+    {"lblEmail", "E-Mail:", 500, 3700, 550, 285, 8.25, true, 0},
+    {"lblSizes", "Sizes", 6000, 900, 700, 400, 12, true, BrightGreen},
+    {"lblShirt", "Shirt:", 3960, 1500, 615, 315, 8.25, true, 0},
+    {"lblPants", "Pants:", 3960, 2040, 495, 255, 8.25, true, 0},
+    {"lblW", "W", 4800, 1800, 375, 255, 9.75, true, 0},
+    {"lblL", "L", 5640, 1800, 255, 255, 9.75, true, 0},
+    {"lblShoes", "Shoes:", 3960, 2640, 615, 255, 8.25, true, 0},
+    {"lblRing", "Ring:", 3960, 3240, 495, 255, 8.25, true, 0},
+    {"lblCoat", "Coat:", 3960, 3720, 495, 255, 8.25, true, 0},
+    {"lblHat", "Hat:", 5400, 2640, 375, 255, 8.25, true, 0},
+    {"lblComments", "Comments:", 480, 4200, 855, 255, 8.25, true, 0},
+    {"Label1", "", 720, 5880, 7095, 375, 15.75, false, 0},
+    {"Label3", "Till Glimmerday", 3120, 6240, 3615, 375, 15.75, false, 0},
+};
+
+struct TextBoxLayout {
+    const char* Name;
+    Field Shows;
+    int Left, Top, Width, Height;
+};
+
+// In focus order; txtComments, the last, is the multi-line one.
+constexpr TextBoxLayout TextBoxes[] = {
+    {"txtName", Field::Name, 1500, 1000, 2000, 285},
+    {"txtAge", Field::Age, 1500, 1500, 400, 285},
+    {"txtRelation", Field::Relation, 1500, 2000, 2000, 285},
+    {"txtHome", Field::HomePhone, 1500, 2760, 2000, 285},
+    {"txtWork", Field::WorkPhone, 1500, 3200, 2000, 285},
+    {"txtEmail", Field::EMail, 1500, 3700, 2000, 285},
+    {"txtShirt", Field::Shirt, 4680, 1440, 1575, 285},
+    {"txtW", Field::PantsWaist, 4680, 2040, 495, 285},
+    {"txtL", Field::PantsLength, 5400, 2040, 495, 285},
+    {"txtShoes", Field::Shoes, 4680, 2640, 615, 285},
+    {"txtRing", Field::Ring, 4680, 3240, 615, 285},
+    {"txtCoat", Field::Coat, 4680, 3720, 1575, 285},
+    {"txtHat", Field::Hat, 5880, 2640, 615, 285},
+    {"txtComments", Field::Comments, 1440, 4200, 5295, 1695},
+};
+
+struct ButtonLayout {
+    const char* Name;
+    const char* Caption;
+    int Left, Top, Width, Height;
+    bool Underlined;
+    void (Form1::*Click)();
+};
+
+}  // namespace
+
+Form1::Form1(Clock clock, QWidget* parent)
+    : QWidget(parent), countdown_(*this, std::move(clock)), browser_(*this, countdown_) {
+    InitResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Personal Giftkeeper"));
+    setWindowIcon(FirTreeIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    move(Pixels(1695), Pixels(945));
+    setFixedSize(Pixels(9030), Pixels(7275));
+
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, Red);
+    setPalette(ground);
+    setAutoFillBackground(true);
+
+    // The labels first, so that where one reaches a pixel into a text box, the box is on top.
+    for (const LabelLayout& layout : Labels) {
+        auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
+        label->setObjectName(QString::fromLatin1(layout.Name));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
+        label->setFont(ComicFont(layout.Points, layout.Underlined));
+        if (layout.Colour != 0) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, QColor::fromRgb(layout.Colour));
+            label->setPalette(palette);
+        }
+    }
+    findChild<QLabel*>(QStringLiteral("Label2"))->setFont(CapitalsFont(24));
+    Label1_ = findChild<QLabel*>(QStringLiteral("Label1"));
+
+    const QPixmap firTree(QStringLiteral(":/icons/fir-tree-32.xpm"));
+    for (auto [name, left] : {std::pair{"Image1", 360}, std::pair{"Image2", 8160}}) {
+        auto* image = new QLabel(this);
+        image->setObjectName(QString::fromLatin1(name));
+        image->setPixmap(firTree);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        image->setGeometry(Place(left, 240, 480, 480));
+    }
+
+    QList<QWidget*> focusOrder;
+    for (const TextBoxLayout& layout : TextBoxes) {
+        QWidget* box;
+        if (layout.Shows == Field::Comments) {
+            txtComments_ = new MultiLineTextBox(this);
+            txtComments_->SetMaxLength(LayoutOf(Field::Comments).Width);
+            txtComments_->setLineWrapMode(QPlainTextEdit::NoWrap);
+            txtComments_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            txtComments_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            txtComments_->setTabChangesFocus(true);
+            box = txtComments_;
+        } else {
+            auto* line = new QLineEdit(this);
+            line->setMaxLength(LayoutOf(layout.Shows).Width);
+            textBoxes_[static_cast<int>(layout.Shows)] = line;
+            box = line;
+        }
+        box->setObjectName(QString::fromLatin1(layout.Name));
+        box->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
+        KeepPlatformColours(box);
+        focusOrder.append(box);
+    }
+    txtName_ = textBoxes_[static_cast<int>(Field::Name)];
+
+    // "&New" and "&Next" share the key N as they always have: the key moves between the two.
+    static constexpr ButtonLayout Buttons[] = {
+        {"cmdNew", "&New", 7440, 1320, 1215, 495, false, &Form1::cmdNew_Click},
+        {"cmdNext", "&Next", 7440, 1920, 1215, 495, false, &Form1::cmdNext_Click},
+        {"cmdPrevious", "&Previous", 7440, 2520, 1215, 495, false, &Form1::cmdPrevious_Click},
+        {"cmdSearch", "&Search", 7440, 3600, 1215, 495, false, &Form1::cmdSearch_Click},
+        {"cmdDelete", "&Delete", 7440, 4320, 1215, 495, false, &Form1::cmdDelete_Click},
+        {"cmdExit", "&Exit", 7440, 5040, 1215, 495, false, &Form1::cmdExit_Click},
+        {"cmdAbout", "About", 1800, 6720, 4695, 375, true, &Form1::cmdAbout_Click},
+    };
+    for (const ButtonLayout& layout : Buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(layout.Caption), this);
+        button->setObjectName(QString::fromLatin1(layout.Name));
+        button->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
+        button->setFont(ComicFont(8.25, layout.Underlined));
+        KeepPlatformColours(button);
+        connect(button, &QPushButton::clicked, this, layout.Click);
+        focusOrder.append(button);
+    }
+
+    for (qsizetype i = 1; i < focusOrder.size(); ++i) {
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    }
+    txtName_->setFocus();
+
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    Timer1_->setInterval(1000);
+    // A coarse timer may tick up to 5% late, and every late tick leaves the count behind.
+    Timer1_->setTimerType(Qt::PreciseTimer);
+    connect(Timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
+}
+
+void Form1::Load() {
+    Run([this] { browser_.Load(); });
+}
+
+void Form1::cmdNew_Click() {
+    Run([this] { giftkeeper::cmdNew_Click(browser_); });
+}
+
+void Form1::cmdNext_Click() {
+    Run([this] { giftkeeper::cmdNext_Click(browser_); });
+}
+
+void Form1::cmdPrevious_Click() {
+    Run([this] { giftkeeper::cmdPrevious_Click(browser_); });
+}
+
+void Form1::cmdSearch_Click() {
+    Run([this] { giftkeeper::cmdSearch_Click(browser_); });
+}
+
+void Form1::cmdDelete_Click() {
+    Run([this] { giftkeeper::cmdDelete_Click(browser_); });
+}
+
+void Form1::cmdExit_Click() {
+    Run([this] { giftkeeper::cmdExit_Click(browser_); });
+}
+
+void Form1::cmdAbout_Click() {
+    Run([this] { giftkeeper::cmdAbout_Click(*this); });
+}
+
+void Form1::Timer1_Timer() {
+    Run([this] { giftkeeper::Timer1_Timer(countdown_); });
+}
+
+// The one place that catches: an exception must never unwind through Qt's event dispatch.
+template <typename Handler>
+void Form1::Run(Handler handler) {
+    if (stopped_) {
+        return;
+    }
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        Fail(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        Fail(tr("An unknown error stopped the program."));
+    }
+}
+
+void Form1::Fail(const QString& message) {
+    if (ended_) {
+        return;
+    }
+    // Nothing may run, nor write to the list, while the user reads the message.
+    Stop();
+    QMessageBox::critical(this, ToQString(Text(ApplicationTitle)), message);
+    End(EXIT_FAILURE);
+}
+
+void Form1::Stop() {
+    stopped_ = true;
+    Timer1_->stop();
+}
+
+void Form1::End(int status) {
+    if (ended_) {
+        return;
+    }
+    Stop();
+    ended_ = true;
+    exitStatus_ = status;
+    hide();
+    emit Ended(status);
+}
+
+Text Form1::FieldText(Field field) const {
+    if (field == Field::Comments) {
+        return txtComments_->StoredText().toStdU16String();
+    }
+    return textBoxes_[static_cast<int>(field)]->text().toStdU16String();
+}
+
+void Form1::SetFieldText(Field field, const Text& text) {
+    if (field == Field::Comments) {
+        txtComments_->SetStoredText(ToQString(text));
+    } else {
+        textBoxes_[static_cast<int>(field)]->setText(ToQString(text));
+    }
+}
+
+void Form1::SetCaption(const Text& caption) {
+    setWindowTitle(ToQString(caption));
+}
+
+void Form1::SetCountdownText(const Text& text) {
+    Label1_->setText(ToQString(text));
+}
+
+void Form1::FocusName() {
+    txtName_->setFocus(Qt::OtherFocusReason);
+}
+
+int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (style & 0xF0) {
+        case MB_ICONQUESTION:
+            icon = QMessageBox::Question;
+            break;
+        case MB_ICONEXCLAMATION:
+            icon = QMessageBox::Warning;
+            break;
+        case MB_ICONINFORMATION:
+            icon = QMessageBox::Information;
+            break;
+    }
+    const bool yesNo = (style & 0x0F) == MB_YESNO;
+    QString body = ToQString(text);
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(icon, ToQString(title), body,
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    if (yesNo) {
+        box.setDefaultButton(QMessageBox::Yes);
+    }
+    // Escape, or closing the box, answers No.
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            return yesNo ? IDNO : IDOK;
+    }
+}
+
+Text Form1::InputBox(const Text& prompt, const Text& title) {
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(ToQString(title));
+    dialog.setLabelText(ToQString(prompt));
+    if (dialog.exec() != QDialog::Accepted) {
+        return Text();
+    }
+    return dialog.textValue().toStdU16String();
+}
+
+void Form1::Beep() {
+    QApplication::beep();
+}
+
+void Form1::SetTimerEnabled(bool enabled) {
+    if (enabled && !stopped_) {
+        Timer1_->start();
+    } else {
+        Timer1_->stop();
+    }
+}
+
+void Form1::EndProgram() {
+    End(EXIT_SUCCESS);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Closing by the frame asks nothing and saves nothing.
+    End(EXIT_SUCCESS);
+    event->accept();
+}
+
+}  // namespace giftkeeper

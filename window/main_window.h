@@ -1,0 +1,90 @@
+// Form1, the program's one window: the fourteen text boxes of a person's entry, the seven
+// buttons, the labels, the two fir trees and the countdown, at fixed places on a red ground.
+// It provides the window operations on these controls and hands each event to the logic; any
+// error the logic raises ends the program here, with the error shown.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+#include "countdown/countdown.h"
+#include "window/list_browser.h"
+#include "window/window_operations.h"
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace giftkeeper {
+
+class MultiLineTextBox;
+
+class Form1 : public QWidget, public WindowOperations {
+    Q_OBJECT
+
+  public:
+    explicit Form1(Clock clock = SystemClock, QWidget* parent = nullptr);
+
+    // Start-up, once, before the window is first shown. When it ends the program, by a failure
+    // or by the logic's own choice, HasEnded() is true afterwards and the window must not show.
+    void Load();
+
+    // True once the program is over: Exit, the window closed, or a failure.
+    bool HasEnded() const { return ended_; }
+    // 0 after Exit or closing the window; non-zero after a failure.
+    int ExitStatus() const { return exitStatus_; }
+
+    Text FieldText(Field field) const override;
+    void SetFieldText(Field field, const Text& text) override;
+    void SetCaption(const Text& caption) override;
+    void SetCountdownText(const Text& text) override;
+    void FocusName() override;
+    Text InputBox(const Text& prompt, const Text& title) override;
+    void Beep() override;
+    void SetTimerEnabled(bool enabled) override;
+    void EndProgram() override;
+
+  signals:
+    // The program is over with exit status `status`. Sent once; no event of the window runs
+    // after it.
+    void Ended(int status);
+
+  protected:
+    int ShowMessageBox(const Text& text, int style, const Text& title) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void cmdNew_Click();
+    void cmdNext_Click();
+    void cmdPrevious_Click();
+    void cmdSearch_Click();
+    void cmdDelete_Click();
+    void cmdExit_Click();
+    void cmdAbout_Click();
+    void Timer1_Timer();
+
+    // Runs one event's handler, unless the program is over; an error from it ends the program.
+    template <typename Handler>
+    void Run(Handler handler);
+    void Fail(const QString& message);
+    // No event of the window runs from here on.
+    void Stop();
+    void End(int status);
+
+    std::array<QLineEdit*, FieldCount> textBoxes_{};  // by Field; none for Comments
+    MultiLineTextBox* txtComments_ = nullptr;
+    QLineEdit* txtName_ = nullptr;
+    QLabel* Label1_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+
+    Countdown countdown_;
+    ListBrowser browser_;
+    bool stopped_ = false;
+    bool ended_ = false;
+    int exitStatus_ = 0;
+};
+
+}  // namespace giftkeeper
