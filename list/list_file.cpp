@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "list/file_names.h"
 
@@ -79,11 +80,6 @@ void ReadStored(int descriptor, const std::string& name, std::int64_t offset,
                 PersonRecord::StoredForm& stored) {
     const std::size_t got = ReadBytes(descriptor, name, offset, stored.data(), stored.size());
     std::fill(stored.begin() + got, stored.end(), static_cast<unsigned char>(' '));
-}
-
-void WriteStored(int descriptor, const std::string& name, std::int64_t offset,
-                 const PersonRecord::StoredForm& stored) {
-    WriteBytes(descriptor, name, offset, stored.data(), stored.size());
 }
 
 // Large reads of whole records, for scanning and copying: about 1 MiB.
@@ -189,6 +185,12 @@ class WorkingCopy {
     // Gives the bytes copied: `size`, or fewer if the list turned out shorter.
     std::int64_t CopyBytes(const ListFile& list, std::int64_t from, std::int64_t to,
                            std::int64_t size) {
+        // The kernel copies well only between offsets at the same place within a page; a run
+        // that moves by a record's length goes faster through memory, and syncs much faster.
+        static const long pageBytes = sysconf(_SC_PAGESIZE);
+        if ((from - to) % pageBytes != 0) {
+            return CopyThroughMemory(list, from, to, size);
+        }
         std::int64_t done = 0;
         while (done < size) {
             off_t in = static_cast<off_t>(from + done);
@@ -332,26 +334,34 @@ PersonRecord ListFile::ReadRecord(std::int32_t number) const {
 }
 
 void ListFile::WriteRecord(std::int32_t number, const PersonRecord& record) {
-    const std::int64_t offset = RecordOffset(number);
-    const std::int64_t oldLength = Length();
+    WriteRecords(number, std::span(&record, 1));
+}
+
+void ListFile::WriteRecords(std::int32_t first, std::span<const PersonRecord> records) {
+    const std::int64_t offset = RecordOffset(first);
+    const std::size_t size = records.size() * RecordBytes;
+    std::vector<unsigned char> stored(size);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const PersonRecord::StoredForm one = records[index].ToStored();
+        std::copy(one.begin(), one.end(), stored.begin() + index * RecordBytes);
+    }
     // What the write replaces, so that a write that fails part-way can put it back and leave
     // the file as it was.
-    PersonRecord::StoredForm replaced;
-    const auto replacedBytes =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(oldLength - offset, 0, RecordBytes));
-    if (replacedBytes > 0) {
-        ReadStored(descriptor_, name_, offset, replaced);
-    }
+    const std::int64_t oldLength = Length();
+    const auto replacedSize = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(oldLength - offset, 0, static_cast<std::int64_t>(size)));
+    std::vector<unsigned char> replaced(replacedSize);
+    ReadBytes(descriptor_, name_, offset, replaced.data(), replacedSize);
     try {
-        WriteStored(descriptor_, name_, offset, record.ToStored());
+        WriteBytes(descriptor_, name_, offset, stored.data(), size);
         if (fdatasync(descriptor_) != 0) {
             throw FileError(name_, errno);
         }
     } catch (const FileError&) {
         // Best effort: the write's own error is the one that counts.
-        if (replacedBytes > 0) {
+        if (replacedSize > 0) {
             [[maybe_unused]] const ssize_t restored =
-                pwrite(descriptor_, replaced.data(), replacedBytes, static_cast<off_t>(offset));
+                pwrite(descriptor_, replaced.data(), replacedSize, static_cast<off_t>(offset));
         }
         [[maybe_unused]] const int truncated =
             ftruncate(descriptor_, static_cast<off_t>(oldLength));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "list/file_error.h"
@@ -58,6 +59,9 @@ class ListFile {
     // Writes all 804 bytes of the record and waits until they are on the disk; writing past the
     // end makes the file longer. A write that fails leaves the file as it was.
     void WriteRecord(std::int32_t number, const PersonRecord& record);
+
+    // WriteRecord for records that follow one another, in one write and one wait for the disk.
+    void WriteRecords(std::int32_t first, std::span<const PersonRecord> records);
 
     // Flushes what was written to the disk.
     void Flush();

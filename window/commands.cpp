@@ -1,5 +1,6 @@
 #include "window/commands.h"
 
+#include <array>
 #include <cerrno>
 #include <limits>
 
@@ -10,10 +11,20 @@ void cmdNew_Click(ListBrowser& browser) {
         // One more record would have no number.
         throw FileError(browser.FileNum.Name(), EFBIG);
     }
-    browser.SavecurrentRecord();
+    PersonRecord blank;
+    blank.SetBlank();
+    if (browser.CurrentRecord == browser.RecordCount) {
+        // On the last record, the record on screen and the new one lie side by side: one write
+        // and one wait for the disk save them both.
+        browser.TakeRecordOnScreen();
+        const std::array<PersonRecord, 2> both = {browser.Person, blank};
+        browser.FileNum.WriteRecords(browser.CurrentRecord, both);
+    } else {
+        browser.SavecurrentRecord();
+        browser.FileNum.WriteRecord(browser.RecordCount + 1, blank);
+    }
     ++browser.RecordCount;
-    browser.Person.SetBlank();
-    browser.FileNum.WriteRecord(browser.RecordCount, browser.Person);
+    browser.Person = blank;
     browser.CurrentRecord = browser.RecordCount;
     browser.ShowCurrentRecord();
     browser.Window().FocusName();

@@ -33,10 +33,14 @@ void ListBrowser::ShowCurrentRecord() {
 }
 
 void ListBrowser::SavecurrentRecord() {
+    TakeRecordOnScreen();
+    FileNum.WriteRecord(CurrentRecord, Person);
+}
+
+void ListBrowser::TakeRecordOnScreen() {
     for (Field field : AllFields) {
         Person.LeftSet(field, window_.FieldText(field));
     }
-    FileNum.WriteRecord(CurrentRecord, Person);
 }
 
 }  // namespace giftkeeper

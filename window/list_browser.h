@@ -28,6 +28,9 @@ class ListBrowser {
     // Sets Person from the text boxes and writes it as record CurrentRecord, changed or not.
     void SavecurrentRecord();
 
+    // The first half of SavecurrentRecord: sets Person from the text boxes, writing nothing.
+    void TakeRecordOnScreen();
+
     WindowOperations& Window() { return window_; }
 
     // Between events: 1 <= CurrentRecord <= RecordCount. The file may hold fewer whole records

@@ -1,0 +1,270 @@
+// What the list costs at 100,000 records (80.4 MB), each figure against the least that its work
+// needs, measured on the same file with the page cache warm: a search that finds nothing against
+// reading the file; a Delete against copying the file with the sync and rename a removal needs;
+// Next, Previous and New against one record read and written with the same sync; and the peak
+// memory of searching and deleting at 100,000 records against 10.
+//
+// Runs in the working directory, which should be on a real disk: every save waits for it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "answering_window.h"
+#include "countdown/countdown.h"
+#include "paired_report.h"
+#include "window/commands.h"
+#include "window/list_browser.h"
+#include "window/name_search.h"
+
+namespace giftkeeper::bench {
+namespace {
+
+constexpr std::int32_t LargeList = 100000;
+constexpr std::int64_t RecordBytes = PersonRecord::StoredSize;
+
+void Fail(const char* what) {
+    std::perror(what);
+    std::exit(1);
+}
+
+// A list of `records` people named "Person 1", "Person 2", ..., written once and kept.
+const std::string& Master(std::int32_t records) {
+    static std::map<std::int32_t, std::string> masters;
+    std::string& name = masters[records];
+    if (name.empty()) {
+        name = "master-" + std::to_string(records) + ".dat";
+        const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        if (file < 0) {
+            Fail(name.c_str());
+        }
+        for (std::int32_t number = 1; number <= records; ++number) {
+            std::string record(RecordBytes, ' ');
+            const std::string person = "Person " + std::to_string(number);
+            record.replace(0, person.size(), person);
+            if (write(file, record.data(), record.size()) != RecordBytes) {
+                Fail(name.c_str());
+            }
+        }
+        if (fsync(file) != 0 || close(file) != 0) {
+            Fail(name.c_str());
+        }
+    }
+    return name;
+}
+
+// Puts a fresh copy of the master list in place as `name`, on the disk, in the page cache.
+void PutList(std::int32_t records, const std::string& name) {
+    std::filesystem::copy_file(Master(records), name,
+                               std::filesystem::copy_options::overwrite_existing);
+    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 || fsync(file) != 0 || close(file) != 0) {
+        Fail(name.c_str());
+    }
+}
+
+// The program on a list of `records`, as after start-up, through a window that answers Yes and
+// searches for a name that is not there.
+// The list must be in place as PHONE.DAT.
+struct Program {
+    Program() { browser.Load(); }
+    void GoTo(std::int32_t record) {
+        browser.CurrentRecord = record;
+        browser.ShowCurrentRecord();
+    }
+
+    AnsweringWindow window{[](const Text&, int) { return IDYES; },
+                           [](const Text&) { return Text(u"Nobody Here"); }};
+    Countdown countdown{window};
+    ListBrowser browser{window, countdown};
+};
+
+void SearchNotFound(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    Program program;
+    for (auto _ : state) {
+        cmdSearch_Click(program.browser);
+    }
+}
+
+void ReadWholeFile(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    const int file = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
+    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    for (auto _ : state) {
+        off_t offset = 0;
+        for (ssize_t got; (got = pread(file, block.get(), 1 << 20, offset)) > 0;) {
+            offset += got;
+        }
+        benchmark::DoNotOptimize(offset);
+    }
+    close(file);
+}
+
+void DeleteFirst(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    Program program;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PutList(LargeList, "PHONE.DAT");
+        program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
+        program.browser.RecordCount = LargeList;
+        program.GoTo(1);
+        state.ResumeTiming();
+        cmdDelete_Click(program.browser);
+    }
+}
+
+void CopyFileSyncRename(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        PutList(LargeList, "PHONE.DAT");
+        state.ResumeTiming();
+        const int source = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
+        const int copy = open("COPY.TMP", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        off_t in = 0, out = 0;
+        while (copy_file_range(source, &in, copy, &out, LargeList * RecordBytes, 0) > 0) {
+        }
+        if (fsync(copy) != 0 || close(copy) != 0 || close(source) != 0 ||
+            rename("COPY.TMP", "COPY.DAT") != 0) {
+            Fail("COPY.TMP");
+        }
+        const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fsync(directory);
+        close(directory);
+    }
+}
+
+void Next(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    Program program;
+    program.GoTo(LargeList / 2);
+    for (auto _ : state) {
+        cmdNext_Click(program.browser);
+    }
+}
+
+void Previous(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    Program program;
+    program.GoTo(LargeList);
+    for (auto _ : state) {
+        cmdPrevious_Click(program.browser);
+    }
+}
+
+void New(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    Program program;
+    program.GoTo(LargeList);
+    for (auto _ : state) {
+        cmdNew_Click(program.browser);
+    }
+}
+
+// One record read and written in place, as Next and Previous touch them, with the same sync.
+void RecordInPlace(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    const int file = open("PHONE.DAT", O_RDWR | O_CLOEXEC);
+    char record[RecordBytes];
+    std::int64_t number = LargeList / 2;
+    for (auto _ : state) {
+        const off_t offset = static_cast<off_t>((number++ % LargeList) * RecordBytes);
+        if (pread(file, record, RecordBytes, offset) != RecordBytes ||
+            pwrite(file, record, RecordBytes, offset) != RecordBytes || fdatasync(file) != 0) {
+            Fail("PHONE.DAT");
+        }
+    }
+    close(file);
+}
+
+// One record read and one written at the end of the file, as New adds it, with the same sync.
+void RecordAppend(benchmark::State& state) {
+    PutList(LargeList, "PHONE.DAT");
+    const int file = open("PHONE.DAT", O_RDWR | O_CLOEXEC);
+    char record[RecordBytes];
+    off_t end = static_cast<off_t>(LargeList * RecordBytes);
+    for (auto _ : state) {
+        if (pread(file, record, RecordBytes, end - RecordBytes) != RecordBytes ||
+            pwrite(file, record, RecordBytes, end) != RecordBytes || fdatasync(file) != 0) {
+            Fail("PHONE.DAT");
+        }
+        end += RecordBytes;
+    }
+    close(file);
+}
+
+// The peak resident memory of a child that starts on a list of `records`, searches it for a
+// name that is not there and deletes record 1.
+void PeakRss(benchmark::State& state, std::int32_t records) {
+    const std::string folder = "rss-" + std::to_string(records);
+    std::filesystem::create_directory(folder);
+    Master(records);
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(folder.c_str()) != 0) {
+                _exit(1);
+            }
+            std::filesystem::copy_file("../" + Master(records), "PHONE.DAT",
+                                       std::filesystem::copy_options::overwrite_existing);
+            Program* program = new Program;
+            cmdSearch_Click(program->browser);
+            cmdDelete_Click(program->browser);
+            _exit(0);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the measuring child failed");
+        }
+        state.counters["peak_rss"] = static_cast<double>(usage.ru_maxrss) * 1024;
+    }
+}
+
+void PeakRssLarge(benchmark::State& state) { PeakRss(state, LargeList); }
+void PeakRssSmall(benchmark::State& state) { PeakRss(state, 10); }
+
+}  // namespace
+}  // namespace giftkeeper::bench
+
+using namespace giftkeeper::bench;
+
+BENCHMARK(SearchNotFound)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CopyFileSyncRename)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Next)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Previous)->Unit(benchmark::kMicrosecond);
+BENCHMARK(New)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecordInPlace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecordAppend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PeakRssLarge)->Iterations(1);
+BENCHMARK(PeakRssSmall)->Iterations(1);
+
+int main(int argc, char** argv) {
+    // Everything happens in a folder of its own below the working directory.
+    std::string folder = "giftkeeper-bench-XXXXXX";
+    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) {
+        Fail("benchmark folder");
+    }
+    const int status = RunPairs(
+        argc, argv,
+        {{"Search that finds nothing, 100,000 records", "SearchNotFound", "ReadWholeFile", 1.5},
+         {"Delete record 1 of 100,000", "DeleteFirst", "CopyFileSyncRename", 1.25},
+         {"Next in 100,000 records", "Next", "RecordInPlace", 2},
+         {"Previous in 100,000 records", "Previous", "RecordInPlace", 2},
+         {"New in 100,000 records", "New", "RecordAppend", 2},
+         {"Peak memory, search and delete: 100,000 vs 10", "PeakRssLarge", "PeakRssSmall", 2,
+          true}});
+    if (chdir("..") == 0) {
+        std::filesystem::remove_all(folder);
+    }
+    return status;
+}
