@@ -1,0 +1,108 @@
+// A list that cannot be opened or written: the window shows the system's reason in one critical
+// box and the program ends with a failing status, running nothing more.
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <optional>
+
+#include "list/file_error.h"
+#include "window_test_support.h"
+
+namespace giftkeeper {
+namespace {
+
+QString Reason(int errorNumber) {
+    return QString::fromLocal8Bit(FileError("Phone.Dat", errorNumber).what());
+}
+
+}  // namespace
+
+class FailureTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        folder_.emplace();
+        QVERIFY(folder_->IsReady());
+    }
+    void cleanup() { folder_.reset(); }
+
+    void aListThatCannotBeOpenedEndsTheStart() {
+        QVERIFY(QDir().mkdir(QStringLiteral("Phone.Dat")));
+        Form1 form;
+        BoxAnswerer user(&form);
+        QSignalSpy ended(&form, &Form1::Ended);
+        user.Press(QMessageBox::Ok);
+
+        form.Load();
+
+        QCOMPARE(user.Seen().size(), 1);
+        const SeenBox& box = user.Seen().front();
+        QVERIFY(box.Answered);
+        QCOMPARE(box.Title, QStringLiteral("glimmerday"));
+        QCOMPARE(box.Icon, QMessageBox::Critical);
+        QCOMPARE(box.Text, Reason(EISDIR));
+        QVERIFY(form.HasEnded());
+        QVERIFY(form.ExitStatus() != 0);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.front().front().toInt(), form.ExitStatus());
+        QVERIFY(!form.isVisible());
+        QVERIFY(!form.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    }
+
+    // Phone.Dat leads to a device that refuses every write: the first save point fails.
+    void aWriteTheDiskRefusesEndsTheProgram_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("asks");  // the button asks before it saves
+        QTest::newRow("New") << "cmdNew" << false;
+        QTest::newRow("Exit, answered Yes") << "cmdExit" << true;
+    }
+
+    void aWriteTheDiskRefusesEndsTheProgram() {
+        QFETCH(QString, button);
+        QFETCH(bool, asks);
+
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("Phone.Dat")));
+        const auto form = StartForm();
+        QVERIFY(!form->HasEnded());
+        BoxAnswerer user(form.get());
+        QSignalSpy ended(form.get(), &Form1::Ended);
+        if (asks) {
+            user.Press(QMessageBox::Yes);
+        }
+        user.Press(QMessageBox::Ok);
+
+        QTest::mouseClick(Find<QPushButton>(*form, button.toLatin1().constData()), Qt::LeftButton);
+
+        QCOMPARE(user.Seen().size(), asks ? 2 : 1);
+        const SeenBox& box = user.Seen().back();
+        QVERIFY(box.Answered);
+        QCOMPARE(box.Title, QStringLiteral("glimmerday"));
+        QCOMPARE(box.Icon, QMessageBox::Critical);
+        QCOMPARE(box.Text, Reason(ENOSPC));
+        QVERIFY(form->HasEnded());
+        QVERIFY(form->ExitStatus() != 0);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.front().front().toInt(), form->ExitStatus());
+
+        // Nothing runs any more: no button, no tick.
+        QVERIFY(!form->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdAbout"), Qt::LeftButton);
+        QCOMPARE(user.Seen().size(), asks ? 2 : 1);
+        QCOMPARE(ended.count(), 1);
+    }
+
+  private:
+    std::optional<ScratchFolder> folder_;
+};
+
+}  // namespace giftkeeper
+
+QTEST_MAIN(giftkeeper::FailureTest)
+#include "failure_test.moc"

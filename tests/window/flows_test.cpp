@@ -1,0 +1,398 @@
+// Whole uses of the window by mouse and keyboard, the boxes answered as a user would, with the
+// list's bytes checked after each: New, Next, Previous, Delete, Exit, Search, About, and closing
+// the window by its frame.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+#include "window/about_box.h"
+#include "window_test_support.h"
+
+namespace giftkeeper {
+namespace {
+
+const QString Caption1Of2 = QStringLiteral("Glimmerday List Person #  1 Of  2");
+const QString Caption2Of2 = QStringLiteral("Glimmerday List Person #  2 Of  2");
+const QString Caption2Of3 = QStringLiteral("Glimmerday List Person #  2 Of  3");
+
+void Click(Form1& form, const char* button) {
+    QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
+}
+
+// Types over whatever the box holds, as a user who selects it all first.
+void TypeOver(Form1& form, const char* box, const QString& text) {
+    auto* line = Find<QLineEdit>(form, box);
+    line->selectAll();
+    QTest::keyClicks(line, text);
+}
+
+QString Shown(const Form1& form, Field field) {
+    return QString::fromStdU16String(form.FieldText(field));
+}
+
+bool AllBoxesEmpty(const Form1& form) {
+    for (Field field : AllFields) {
+        if (!form.FieldText(field).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The control of the window that has the keyboard focus, or gets it when the window is active
+// again after a box.
+QString FocusName(const Form1& form) {
+    return form.focusWidget() ? form.focusWidget()->objectName() : QString();
+}
+
+}  // namespace
+
+class FlowsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        folder_.emplace();
+        QVERIFY(folder_->IsReady());
+    }
+    void cleanup() { folder_.reset(); }
+
+    void newOnAFreshListSavesTheRecordOnScreenAndAddsABlankOne() {
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        QCOMPARE(ListBytes(), QByteArray());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  1 Of  1"));
+
+        QTest::keyClicks(Find(*form, "txtName"), QStringLiteral("Ann"));
+        QTest::keyClicks(Find(*form, "txtComments"), QStringLiteral("likes tea"));
+        Click(*form, "cmdNew");
+
+        QCOMPARE(ListBytes(),
+                 Record({{Field::Name, "Ann"}, {Field::Comments, "likes tea"}}) + Record());
+        QCOMPARE(form->windowTitle(), Caption2Of2);
+        QVERIFY(AllBoxesEmpty(*form));
+        QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
+        QVERIFY(user.Seen().isEmpty());
+    }
+
+    void nextAndPreviousSaveTheRecordOnScreenThenMove() {
+        WriteList(NumberedRecords(3));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+
+        TypeOver(*form, "txtName", QStringLiteral("Zed"));
+        Click(*form, "cmdNext");
+        QCOMPARE(ListBytes(), NamedRecord("Zed") + NumberedRecords(3).mid(804));
+        QCOMPARE(form->windowTitle(), Caption2Of3);
+        QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Person 2"));
+        QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
+
+        TypeOver(*form, "txtRing", QStringLiteral("7"));
+        Click(*form, "cmdPrevious");
+        QCOMPARE(ListBytes(), NamedRecord("Zed") +
+                                  Record({{Field::Name, "Person 2"}, {Field::Ring, "7"}}) +
+                                  NamedRecord("Person 3"));
+        QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Zed"));
+        QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
+        QVERIFY(user.Seen().isEmpty());
+    }
+
+    void atEitherEndTheBoxSaysSoAndNothingIsSaved_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QStringList>("before");  // buttons clicked first
+        QTest::addColumn<QString>("press");       // a button, or an access key
+        QTest::addColumn<QString>("message");
+
+        const QString end = QStringLiteral("End Of File!");
+        const QString beginning = QStringLiteral("Beginning Of File!");
+        QTest::newRow("Next of one") << 1 << QStringList() << "cmdNext" << end;
+        QTest::newRow("Previous of one") << 1 << QStringList() << "cmdPrevious" << beginning;
+        QTest::newRow("Next at the last")
+            << 3 << QStringList{"cmdNext", "cmdNext"} << "cmdNext" << end;
+        QTest::newRow("Alt+P at the first")
+            << 3 << QStringList{"cmdNext", "cmdPrevious"} << "Alt+P" << beginning;
+    }
+
+    void atEitherEndTheBoxSaysSoAndNothingIsSaved() {
+        QFETCH(int, records);
+        QFETCH(QStringList, before);
+        QFETCH(QString, press);
+        QFETCH(QString, message);
+
+        WriteList(NumberedRecords(records));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        for (const QString& button : before) {
+            Click(*form, button.toLatin1().constData());
+        }
+        const QString caption = form->windowTitle();
+        TypeOver(*form, "txtName", QStringLiteral("Edited"));
+        user.Press(QMessageBox::Ok);
+
+        if (press.startsWith("Alt+")) {
+            QTest::keyClick(form.get(), press.back().toLatin1(), Qt::AltModifier);
+        } else {
+            Click(*form, press.toLatin1().constData());
+        }
+        QTRY_COMPARE(user.Seen().size(), 1);
+
+        const SeenBox& box = user.Seen().front();
+        QVERIFY(box.Answered);
+        QCOMPARE(box.Kind, QStringLiteral("message"));
+        QCOMPARE(box.Title, QStringLiteral("glimmerday"));
+        QCOMPARE(box.Text, message);
+        QCOMPARE(box.Icon, QMessageBox::Warning);
+        QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(ListBytes(), NumberedRecords(records));
+        QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Edited"));
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
+    }
+
+    void deleteAsksFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("name");
+
+        const QByteArray three = NumberedRecords(3);
+        QTest::newRow("Yes removes the record, edits and all")
+            << int(QMessageBox::Yes) << NamedRecord("Person 1") + NamedRecord("Person 3")
+            << Caption2Of2 << "Person 3";
+        QTest::newRow("No keeps the list and the edits")
+            << int(QMessageBox::No) << three << Caption2Of3 << "Edited";
+    }
+
+    void deleteAsksFirst() {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, list);
+        QFETCH(QString, caption);
+        QFETCH(QString, name);
+
+        WriteList(NumberedRecords(3));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        Click(*form, "cmdNext");
+        TypeOver(*form, "txtName", QStringLiteral("Edited"));
+        user.Press(QMessageBox::StandardButton(answer));
+
+        QTest::keyClick(form.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(user.Seen().size(), 1);
+
+        const SeenBox& box = user.Seen().front();
+        QVERIFY(box.Answered);
+        QCOMPARE(box.Title, QStringLiteral("glimmerday"));
+        QCOMPARE(box.Text, QStringLiteral("Delete This Person?"));
+        QCOMPARE(box.Icon, QMessageBox::NoIcon);
+        QCOMPARE(box.Buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(ListBytes(), list);
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(Shown(*form, Field::Name), name);
+        QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
+    }
+
+    void deleteOfTheOnlyRecordLeavesOneBlank() {
+        WriteList(NamedRecord("Ann"));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        user.Press(QMessageBox::Yes);
+        Click(*form, "cmdDelete");
+        QCOMPARE(user.Seen().size(), 1);
+        QCOMPARE(ListBytes(), QByteArray());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  1 Of  1"));
+        QVERIFY(AllBoxesEmpty(*form));
+    }
+
+    void exitYesSavesAndEndsAtOnce() {
+        WriteList(NumberedRecords(2));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        QSignalSpy ended(form.get(), &Form1::Ended);
+        TypeOver(*form, "txtName", QStringLiteral("Zed"));
+        user.Press(QMessageBox::Yes);
+
+        Click(*form, "cmdExit");
+
+        QCOMPARE(user.Seen().size(), 1);
+        const SeenBox& box = user.Seen().front();
+        QCOMPARE(box.Title, QStringLiteral("The Giftkeeper!"));
+        QCOMPARE(box.Text, QStringLiteral("Are you sure you want to Exit?"));
+        QCOMPARE(box.Icon, QMessageBox::Question);
+        QCOMPARE(box.Buttons, QMessageBox::Yes | QMessageBox::No);
+        const QByteArray saved = NamedRecord("Zed") + NamedRecord("Person 2");
+        QCOMPARE(ListBytes(), saved);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.front().front().toInt(), 0);
+        QVERIFY(form->HasEnded());
+        QCOMPARE(form->ExitStatus(), 0);
+        QVERIFY(!form->isVisible());
+
+        // No further event runs: neither a button nor the timer.
+        QVERIFY(!form->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+        TypeOver(*form, "txtName", QStringLiteral("Later"));
+        Click(*form, "cmdNext");
+        Click(*form, "cmdPrevious");
+        QCOMPARE(ListBytes(), saved);
+        QCOMPARE(user.Seen().size(), 1);
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void exitNoChangesNothing() {
+        WriteList(NumberedRecords(2));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        QSignalSpy ended(form.get(), &Form1::Ended);
+        TypeOver(*form, "txtName", QStringLiteral("Zed"));
+        user.Press(QMessageBox::No);
+
+        Click(*form, "cmdExit");
+
+        QCOMPARE(user.Seen().size(), 1);
+        QCOMPARE(ListBytes(), NumberedRecords(2));
+        QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Zed"));
+        QCOMPARE(FocusName(*form), QStringLiteral("cmdExit"));
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(!form->HasEnded());
+        QVERIFY(form->isVisible());
+    }
+
+    void closingTheWindowEndsWithoutAskingOrSaving() {
+        WriteList(NumberedRecords(2));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        QSignalSpy ended(form.get(), &Form1::Ended);
+        TypeOver(*form, "txtName", QStringLiteral("Zed"));
+
+        QVERIFY(form->close());
+
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.front().front().toInt(), 0);
+        QVERIFY(user.Seen().isEmpty());
+        QCOMPARE(ListBytes(), NumberedRecords(2));
+    }
+
+    void searchAsksForANameAndMovesToIt_data() {
+        QTest::addColumn<QString>("typed");  // null: Cancel
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("notFound");  // the second box's text; empty: none
+        QTest::addColumn<QString>("focus");
+
+        const QByteArray stored = NamedRecord("Bob") + NamedRecord("  aNn SMith  ");
+        const QByteArray savedFirst =
+            Record({{Field::Name, "Bob"}, {Field::Age, "42"}}) + NamedRecord("  aNn SMith  ");
+        QTest::newRow("found, saving the record on screen")
+            << "ann smith" << savedFirst << Caption2Of2 << QString() << "cmdSearch";
+        QTest::newRow("not found") << "zed" << stored << Caption1Of2 << "Name ZED not found!"
+                                   << "txtName";
+        QTest::newRow("a space around the name: not found")
+            << " ann smith" << stored << Caption1Of2 << "Name  ANN SMITH not found!"
+            << "txtName";
+        QTest::newRow("cancelled") << QString() << stored << Caption1Of2 << QString() << "txtName";
+    }
+
+    void searchAsksForANameAndMovesToIt() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, list);
+        QFETCH(QString, caption);
+        QFETCH(QString, notFound);
+        QFETCH(QString, focus);
+
+        WriteList(NamedRecord("Bob") + NamedRecord("  aNn SMith  "));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        QTest::keyClicks(Find(*form, "txtAge"), QStringLiteral("42"));
+        if (typed.isNull()) {
+            user.Cancel();
+        } else {
+            user.Type(typed);
+        }
+        if (!notFound.isEmpty()) {
+            user.Press(QMessageBox::Ok);
+        }
+
+        Click(*form, "cmdSearch");
+
+        QCOMPARE(user.Seen().size(), notFound.isEmpty() ? 1 : 2);
+        const SeenBox& input = user.Seen().front();
+        QCOMPARE(input.Kind, QStringLiteral("input"));
+        QCOMPARE(input.Title, QStringLiteral("Search"));
+        QCOMPARE(input.Text, QStringLiteral("Search for:"));
+        QCOMPARE(input.Offered, QString());
+        if (!notFound.isEmpty()) {
+            const SeenBox& message = user.Seen().back();
+            QCOMPARE(message.Title, QStringLiteral("glimmerday"));
+            QCOMPARE(message.Text, notFound);
+            QCOMPARE(message.Icon, QMessageBox::NoIcon);
+            QCOMPARE(message.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        QCOMPARE(ListBytes(), list);
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(FocusName(*form), focus);
+        QCOMPARE(user.Unused(), 0);
+    }
+
+    void aboutShowsTheCreditsAndChangesNothing() {
+        WriteList(NamedRecord("Ann"));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        TypeOver(*form, "txtName", QStringLiteral("Edited"));
+        user.Press(QMessageBox::Ok);
+
+        Click(*form, "cmdAbout");
+
+        QCOMPARE(user.Seen().size(), 1);
+        const SeenBox& box = user.Seen().front();
+        QVERIFY(box.Answered);
+        QCOMPARE(box.Title, QStringLiteral("About the Giftkeeper"));
+        QCOMPARE(box.Icon, QMessageBox::Information);
+        QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        const QStringList lines = box.Text.split(u'\n');
+        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines[5], QStringLiteral("<<>>").repeated(15));
+        QCOMPARE(box.Text, QString::fromStdU16String(AboutText()).replace("\r\n", "\n"));
+        // The window's red and its round hand stay on the window.
+        QCOMPARE(box.Ground, QApplication::palette().color(QPalette::Window));
+        QCOMPARE(box.Font, QApplication::font());
+
+        QCOMPARE(ListBytes(), NamedRecord("Ann"));
+        QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Edited"));
+        QCOMPARE(FocusName(*form), QStringLiteral("cmdAbout"));
+    }
+
+    // The list keeps a line break of the comments as CR LF, the two characters it always had.
+    void commentsKeepTheirLineBreaksAsCrLf() {
+        WriteList(Record({{Field::Comments, "line one\r\nline two"}}) + NamedRecord("B"));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        auto* comments = Find<QPlainTextEdit>(*form, "txtComments");
+        QCOMPARE(comments->blockCount(), 2);
+
+        Click(*form, "cmdNext");
+        QCOMPARE(ListBytes(),
+                 Record({{Field::Comments, "line one\r\nline two"}}) + NamedRecord("B"));
+
+        Click(*form, "cmdPrevious");
+        comments->moveCursor(QTextCursor::End);
+        QTest::keyClick(comments, Qt::Key_Return);
+        QTest::keyClicks(comments, QStringLiteral("three"));
+        Click(*form, "cmdNext");
+        QCOMPARE(ListBytes(),
+                 Record({{Field::Comments, "line one\r\nline two\r\nthree"}}) + NamedRecord("B"));
+        QVERIFY(user.Seen().isEmpty());
+    }
+
+  private:
+    std::optional<ScratchFolder> folder_;
+};
+
+}  // namespace giftkeeper
+
+QTEST_MAIN(giftkeeper::FlowsTest)
+#include "flows_test.moc"
