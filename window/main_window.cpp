@@ -98,7 +98,7 @@ constexpr QRgb Black = 0xFF000000;
 constexpr QRgb DarkGreen = 0xFF008000;
 constexpr QRgb BrightGreen = 0xFF00FF00;
 
-// In tab order. Label2 is the one not in the round hand; it gets the capitals face below.
+// In tab order. All are in the rounded face but Label2, which gets the capitals face below.
 constexpr LabelLayout Labels[] = {
     {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black},
     {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen},
