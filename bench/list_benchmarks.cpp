@@ -16,6 +16,7 @@
 #include <string>
 
 #include "answering_window.h"
+#include "bench_lists.h"
 #include "countdown/countdown.h"
 #include "paired_report.h"
 #include "window/commands.h"
@@ -27,46 +28,6 @@ namespace {
 
 constexpr std::int32_t LargeList = 100000;
 constexpr std::int64_t RecordBytes = PersonRecord::StoredSize;
-
-void Fail(const char* what) {
-    std::perror(what);
-    std::exit(1);
-}
-
-// A list of `records` people named "Person 1", "Person 2", ..., written once and kept.
-const std::string& Master(std::int32_t records) {
-    static std::map<std::int32_t, std::string> masters;
-    std::string& name = masters[records];
-    if (name.empty()) {
-        name = "master-" + std::to_string(records) + ".dat";
-        const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-        if (file < 0) {
-            Fail(name.c_str());
-        }
-        for (std::int32_t number = 1; number <= records; ++number) {
-            std::string record(RecordBytes, ' ');
-            const std::string person = "Person " + std::to_string(number);
-            record.replace(0, person.size(), person);
-            if (write(file, record.data(), record.size()) != RecordBytes) {
-                Fail(name.c_str());
-            }
-        }
-        if (fsync(file) != 0 || close(file) != 0) {
-            Fail(name.c_str());
-        }
-    }
-    return name;
-}
-
-// Puts a fresh copy of the master list in place as `name`, on the disk, in the page cache.
-void PutList(std::int32_t records, const std::string& name) {
-    std::filesystem::copy_file(Master(records), name,
-                               std::filesystem::copy_options::overwrite_existing);
-    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0 || fsync(file) != 0 || close(file) != 0) {
-        Fail(name.c_str());
-    }
-}
 
 // The program on a list of `records`, as after start-up, through a window that answers Yes and
 // searches for a name that is not there.
@@ -204,14 +165,14 @@ void RecordAppend(benchmark::State& state) {
 void PeakRss(benchmark::State& state, std::int32_t records) {
     const std::string folder = "rss-" + std::to_string(records);
     std::filesystem::create_directory(folder);
-    Master(records);
+    MasterList(records);
     for (auto _ : state) {
         const pid_t child = fork();
         if (child == 0) {
             if (chdir(folder.c_str()) != 0) {
                 _exit(1);
             }
-            std::filesystem::copy_file("../" + Master(records), "PHONE.DAT",
+            std::filesystem::copy_file(MasterList(records), "PHONE.DAT",
                                        std::filesystem::copy_options::overwrite_existing);
             Program* program = new Program;
             cmdSearch_Click(program->browser);
@@ -228,8 +189,12 @@ void PeakRss(benchmark::State& state, std::int32_t records) {
     }
 }
 
-void PeakRssLarge(benchmark::State& state) { PeakRss(state, LargeList); }
-void PeakRssSmall(benchmark::State& state) { PeakRss(state, 10); }
+void PeakRssLarge(benchmark::State& state) {
+    PeakRss(state, LargeList);
+}
+void PeakRssSmall(benchmark::State& state) {
+    PeakRss(state, 10);
+}
 
 }  // namespace
 }  // namespace giftkeeper::bench

@@ -15,7 +15,7 @@ struct Result {
 
 // Keeps the median of each benchmark's repetitions, or its only run.
 class CollectingReporter : public benchmark::BenchmarkReporter {
-public:
+  public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -29,7 +29,8 @@ public:
                 continue;
             }
             Result result;
-            result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            result.seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (const auto counter = run.counters.find("peak_rss"); counter != run.counters.end()) {
                 result.peakRss = counter->second.value;
             }
@@ -77,10 +78,11 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
             const double difference =
                 (figure->second.peakRss - baseline->second.peakRss) / (1024.0 * 1024.0);
             met = difference < pair.goal;
-            std::printf("%-52s %9.1f MiB  baseline %9.1f MiB  difference %+.2f MiB  goal < %.0f MiB  %s\n",
-                        pair.title.c_str(), figure->second.peakRss / 1048576.0,
-                        baseline->second.peakRss / 1048576.0, difference, pair.goal,
-                        met ? "met" : "MISSED");
+            std::printf(
+                "%-52s %9.1f MiB  baseline %9.1f MiB  difference %+.2f MiB  goal < %.0f MiB  %s\n",
+                pair.title.c_str(), figure->second.peakRss / 1048576.0,
+                baseline->second.peakRss / 1048576.0, difference, pair.goal,
+                met ? "met" : "MISSED");
         } else {
             const double ratio = figure->second.seconds / baseline->second.seconds;
             met = ratio <= pair.goal;

@@ -9,10 +9,10 @@ namespace giftkeeper::bench {
 
 struct Pair {
     std::string title;
-    std::string figure;    // benchmark names
+    std::string figure;  // benchmark names
     std::string baseline;
-    double goal;           // the ratio may not exceed it; for memory pairs, the MiB difference
-    bool memory = false;   // compares the "peak_rss" counters (bytes) as a difference
+    double goal;          // the ratio may not exceed it; for memory pairs, the MiB difference
+    bool memory = false;  // compares the "peak_rss" counters (bytes) as a difference
 };
 
 // Google Benchmark's command line is accepted; by default every benchmark runs five times,

@@ -1,0 +1,51 @@
+#include "bench_lists.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace giftkeeper::bench {
+
+void Fail(const std::string& what) {
+    std::perror(what.c_str());
+    std::exit(1);
+}
+
+const std::string& MasterList(std::int32_t records) {
+    static std::map<std::int32_t, std::string> masters;
+    std::string& name = masters[records];
+    if (name.empty()) {
+        name = std::filesystem::absolute("master-" + std::to_string(records) + ".dat");
+        const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        if (file < 0) {
+            Fail(name);
+        }
+        for (std::int32_t number = 1; number <= records; ++number) {
+            std::string record(804, ' ');
+            const std::string person = "Person " + std::to_string(number);
+            record.replace(0, person.size(), person);
+            if (write(file, record.data(), record.size()) != 804) {
+                Fail(name);
+            }
+        }
+        if (fsync(file) != 0 || close(file) != 0) {
+            Fail(name);
+        }
+    }
+    return name;
+}
+
+void PutList(std::int32_t records, const std::string& name) {
+    std::filesystem::copy_file(MasterList(records), name,
+                               std::filesystem::copy_options::overwrite_existing);
+    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 || fsync(file) != 0 || close(file) != 0) {
+        Fail(name);
+    }
+}
+
+}  // namespace giftkeeper::bench
