@@ -7,7 +7,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimmerday"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Giftkeeper"));
+    // No display name: Qt would append it to every title bar, and the captions and box titles
+    // are the program's own exact texts. Desktops take the name "Giftkeeper" from the entry.
     QApplication::setDesktopFileName(QStringLiteral("giftkeeper"));
 
     giftkeeper::Form1 form;

@@ -46,6 +46,11 @@ Measure MeasureFit(const QString& text, int room) {
 MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
 QString MultiLineTextBox::StoredText() const {
+    // Until the user changes it, the text is exactly what was shown, whatever it holds: a lone
+    // CR or LF shows as a line break but must be saved back as it was.
+    if (!document()->isModified()) {
+        return shown_;
+    }
     // The raw text, unlike toPlainText(), keeps no-break spaces as they are.
     const QString raw = document()->toRawText();
     QString stored;
@@ -61,7 +66,9 @@ QString MultiLineTextBox::StoredText() const {
 }
 
 void MultiLineTextBox::SetStoredText(const QString& text) {
+    shown_ = text;
     setPlainText(text);
+    document()->setModified(false);
 }
 
 QString MultiLineTextBox::Fit(const QString& text, int room) {

@@ -17,7 +17,8 @@ class MultiLineTextBox : public QPlainTextEdit {
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int maxLength) { maxLength_ = maxLength; }
 
-    // The text with every line break as CR LF.
+    // The text with every line break as CR LF; exactly the text last set while the user has
+    // not changed it.
     QString StoredText() const;
     // Shows `text`; CR LF, a lone CR and a lone LF each start a new line.
     void SetStoredText(const QString& text);
@@ -38,6 +39,7 @@ class MultiLineTextBox : public QPlainTextEdit {
     int Room() const;
 
     int maxLength_ = 32767;
+    QString shown_;
 };
 
 }  // namespace giftkeeper

@@ -388,6 +388,34 @@ class FlowsTest : public QObject {
         QVERIFY(user.Seen().isEmpty());
     }
 
+    // Every byte value, lone CR and LF and NUL among them, comes back out of the boxes as it
+    // went in, so saving a record that nobody changed rewrites the same bytes.
+    void everyByteValueInEveryFieldSurvivesAnUnchangedSave() {
+        QByteArray list;
+        for (int record = 0; record < 256; ++record) {
+            // No space at a field's edge, where showing the field would drop it.
+            QByteArray stored(804, 'x');
+            for (Field field : AllFields) {
+                const auto [width, offset] = LayoutOf(field);
+                for (int index = 1; index < width - 1; ++index) {
+                    stored[offset + index] = static_cast<char>((record + index) % 256);
+                }
+            }
+            list += stored;
+        }
+        WriteList(list);
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        for (int step = 0; step < 255; ++step) {
+            Click(*form, "cmdNext");
+        }
+        for (int step = 0; step < 255; ++step) {
+            Click(*form, "cmdPrevious");
+        }
+        QCOMPARE(ListBytes(), list);
+        QVERIFY(user.Seen().isEmpty());
+    }
+
   private:
     std::optional<ScratchFolder> folder_;
 };
