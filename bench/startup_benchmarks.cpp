@@ -4,14 +4,16 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QRect>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_lists.h"
 #include "paired_report.h"
@@ -50,22 +52,53 @@ void StartUpSmall(benchmark::State& state) {
     StartUp(state, 1);
 }
 
-// The same kinds and numbers of widgets as Form1, with their texts, and nothing else.
+// A control of Form1 as a bare window would have it: its kind, place and text.
+struct Control {
+    QString kind;
+    QRect place;
+    QString text;
+};
+
+std::vector<Control> ControlsOfForm1() {
+    Form1 form;
+    std::vector<Control> controls;
+    for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        Control control{QString::fromLatin1(child->metaObject()->className()), child->geometry(),
+                        QString()};
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            control.text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            control.text = button->text();
+        }
+        controls.push_back(control);
+    }
+    return controls;
+}
+
+// Form1's widgets, of the same kinds, at the same places, with the same texts, and nothing
+// else: no fonts or colours of its own, no pictures, no icon, no timer, no list.
 void BareWindow(benchmark::State& state) {
+    static const std::vector<Control> controls = ControlsOfForm1();
     for (auto _ : state) {
         QWidget window;
         window.resize(602, 485);
-        for (int label = 0; label < 22; ++label) {
-            new QLabel(QStringLiteral("Label"), &window);
+        for (const Control& control : controls) {
+            QWidget* widget;
+            if (control.kind == QLatin1String("QPushButton")) {
+                widget = new QPushButton(control.text, &window);
+            } else if (control.kind == QLatin1String("QLineEdit")) {
+                widget = new QLineEdit(&window);
+            } else if (control.kind == QLatin1String("QLabel")) {
+                widget = new QLabel(control.text, &window);
+            } else {
+                // The comments box shows both its scroll bars, widgets of their own.
+                auto* comments = new QPlainTextEdit(&window);
+                comments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                widget = comments;
+            }
+            widget->setGeometry(control.place);
         }
-        for (int box = 0; box < 13; ++box) {
-            new QLineEdit(&window);
-        }
-        new QPlainTextEdit(&window);
-        for (int button = 0; button < 7; ++button) {
-            new QPushButton(QStringLiteral("Button"), &window);
-        }
-        new QTimer(&window);
         ShowAndPaint(window);
     }
 }
@@ -75,9 +108,11 @@ void BareWindow(benchmark::State& state) {
 
 using namespace giftkeeper::bench;
 
-BENCHMARK(StartUpLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(StartUpSmall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareWindow)->Unit(benchmark::kMillisecond);
+// Painting waits on the toolkit's own worker threads, whose wake-ups vary: more repetitions
+// give steadier medians.
+BENCHMARK(StartUpLarge)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.2);
+BENCHMARK(StartUpSmall)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.2);
+BENCHMARK(BareWindow)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.2);
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
