@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "browser_fixture.h"
 #include "window/commands.h"
@@ -13,6 +15,20 @@ namespace giftkeeper {
 namespace {
 
 class BadInputTest : public ScratchDirectory {};
+
+// Starts the program on the working directory as it is; gives the error that stopped it, or
+// nothing when the list opened.
+std::optional<std::string> StartUpError() {
+    FakeWindow window;
+    Countdown countdown(window, [] { return std::time_t(0); });
+    ListBrowser browser(window, countdown);
+    try {
+        browser.Load();
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
 
 TEST_F(BadInputTest, EveryLengthUpToThreeRecordsAndAByteOpensAndReadsUnchanged) {
     std::string bytes;
@@ -48,19 +64,14 @@ TEST_P(SparseListTest, ACountPastTheLastRecordNumberIsAnErrorNotAWrappedCount) {
     WriteBytes("Phone.Dat", "");
     ASSERT_EQ(truncate("Phone.Dat", length), 0) << "the file system must allow sparse files";
 
-    FakeWindow window;
-    Countdown countdown(window);
-    ListBrowser browser(window, countdown);
     if (GetParam().numberable) {
+        FakeWindow window;
+        Countdown countdown(window);
+        ListBrowser browser(window, countdown);
         browser.Load();
         EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  2147483647");
     } else {
-        try {
-            browser.Load();
-            ADD_FAILURE() << "a list too long to number must not open";
-        } catch (const FileError& error) {
-            EXPECT_STREQ(error.what(), "Phone.Dat: holds more records than a list can number");
-        }
+        EXPECT_EQ(StartUpError(), "Phone.Dat: holds more records than a list can number");
     }
     struct stat status;
     ASSERT_EQ(stat("Phone.Dat", &status), 0);
@@ -115,15 +126,7 @@ class OddListNameTest : public ScratchDirectory,
 TEST_P(OddListNameTest, OpeningFailsClearlyAndChangesNothing) {
     GetParam().make();
     const std::vector<std::string> before = DirectoryNames();
-    FakeWindow window;
-    Countdown countdown(window);
-    ListBrowser browser(window, countdown);
-    try {
-        browser.Load();
-        ADD_FAILURE() << "opened";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.what(), GetParam().error);
-    }
+    EXPECT_EQ(StartUpError(), GetParam().error);
     EXPECT_EQ(DirectoryNames(), before) << "nothing created, nothing removed";
 }
 
@@ -141,16 +144,9 @@ TEST_F(BadInputTest, ImmutableListFailsClearlyAndStaysAsItWas) {
     if (std::system("chattr +i Phone.Dat 2>/dev/null") != 0) {
         GTEST_SKIP() << "this file system or user cannot make a file immutable";
     }
-    FakeWindow window;
-    Countdown countdown(window);
-    ListBrowser browser(window, countdown);
-    try {
-        browser.Load();
-        ADD_FAILURE() << "opened";
-    } catch (const FileError& error) {
-        EXPECT_STREQ(error.what(), "Phone.Dat: Operation not permitted");
-    }
+    const std::optional<std::string> error = StartUpError();
     ASSERT_EQ(std::system("chattr -i Phone.Dat"), 0);
+    EXPECT_EQ(error, "Phone.Dat: Operation not permitted");
     EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
 }
 
