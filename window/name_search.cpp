@@ -26,22 +26,32 @@ std::int32_t FindName(const ListFile& list, std::int32_t count, std::u16string_v
         }
         name += static_cast<char>(*byte);
     }
+    // A stored name is compared without its surrounding spaces, so a name wanted with a space
+    // at either end is in no record.
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) {
+        return 0;
+    }
     const std::array<unsigned char, 256>& upper = UpperCaseBytes();
     const int width = LayoutOf(Field::Name).Width;
     const int offset = LayoutOf(Field::Name).Offset;
     return list.FindRecord(count, [&](const unsigned char* stored) {
+        // Most names differ from the one wanted at their first letter, so that is looked at
+        // first, and the spaces around a name only when the letters match.
         const unsigned char* begin = stored + offset;
-        const unsigned char* end = begin + width;
+        const unsigned char* const end = begin + width;
         while (begin < end && *begin == ' ') {
             ++begin;
         }
-        while (end > begin && end[-1] == ' ') {
-            --end;
+        if (static_cast<std::size_t>(end - begin) < name.size()) {
+            return false;
         }
-        return static_cast<std::size_t>(end - begin) == name.size() &&
-               std::equal(begin, end, name.begin(), [&](unsigned char byte, char wanted) {
-                   return upper[byte] == static_cast<unsigned char>(wanted);
-               });
+        for (std::size_t index = 0; index < name.size(); ++index) {
+            if (upper[begin[index]] != static_cast<unsigned char>(name[index])) {
+                return false;
+            }
+        }
+        return std::all_of(begin + name.size(), end,
+                           [](unsigned char byte) { return byte == ' '; });
     });
 }
 
