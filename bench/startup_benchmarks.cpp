@@ -110,9 +110,9 @@ using namespace giftkeeper::bench;
 
 // Painting waits on the toolkit's own worker threads, whose wake-ups vary: more repetitions
 // give steadier medians.
-BENCHMARK(StartUpLarge)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.2);
-BENCHMARK(StartUpSmall)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.2);
-BENCHMARK(BareWindow)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.2);
+BENCHMARK(StartUpLarge)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.5);
+BENCHMARK(StartUpSmall)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.5);
+BENCHMARK(BareWindow)->Unit(benchmark::kMillisecond)->Repetitions(15)->MinTime(0.5);
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -74,9 +74,8 @@ void KeepPlatformColours(QWidget* widget) {
     widget->setPalette(palette);
 }
 
-QIcon FirTreeIcon() {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/fir-tree-32.xpm"), QSize(32, 32));
+QIcon FirTreeIcon(const QPixmap& large) {
+    QIcon icon(large);
     icon.addFile(QStringLiteral(":/icons/fir-tree-16.xpm"), QSize(16, 16));
     return icon;
 }
@@ -161,7 +160,9 @@ Form1::Form1(Clock clock, QWidget* parent)
     InitResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Personal Giftkeeper"));
-    setWindowIcon(FirTreeIcon());
+    // One picture, read once, for the icon and both picture boxes.
+    const QPixmap firTree(QStringLiteral(":/icons/fir-tree-32.xpm"));
+    setWindowIcon(FirTreeIcon(firTree));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -190,7 +191,6 @@ Form1::Form1(Clock clock, QWidget* parent)
     findChild<QLabel*>(QStringLiteral("Label2"))->setFont(CapitalsFont(24));
     Label1_ = findChild<QLabel*>(QStringLiteral("Label1"));
 
-    const QPixmap firTree(QStringLiteral(":/icons/fir-tree-32.xpm"));
     for (auto [name, left] : {std::pair{"Image1", 360}, std::pair{"Image2", 8160}}) {
         auto* image = new QLabel(this);
         image->setObjectName(QString::fromLatin1(name));
