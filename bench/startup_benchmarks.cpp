@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
@@ -21,6 +22,12 @@
 
 namespace giftkeeper::bench {
 namespace {
+
+// A program starts with the style's caches empty; every start here does too, so that a window
+// is not paid back for looks that an earlier window in this process already drew.
+void StartCold() {
+    QPixmapCache::clear();
+}
 
 void ShowAndPaint(QWidget& window) {
     window.show();
@@ -36,6 +43,7 @@ void StartUp(benchmark::State& state, std::int32_t records) {
     }
     PutList(records, "PHONE.DAT");
     for (auto _ : state) {
+        StartCold();
         Form1 window;
         window.Load();
         ShowAndPaint(window);
@@ -80,6 +88,7 @@ std::vector<Control> ControlsOfForm1() {
 void BareWindow(benchmark::State& state) {
     static const std::vector<Control> controls = ControlsOfForm1();
     for (auto _ : state) {
+        StartCold();
         QWidget window;
         window.resize(602, 485);
         for (const Control& control : controls) {
