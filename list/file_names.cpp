@@ -1,6 +1,7 @@
 #include "list/file_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,14 @@ std::vector<std::string> NamesMatching(std::string_view name, std::string_view p
         return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
     });
     return names;
+}
+
+int OpenWorkingDirectory() {
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        throw FileError(WorkingDirectoryName(), errno);
+    }
+    return directory;
 }
 
 std::string WorkingDirectoryName() {

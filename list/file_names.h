@@ -24,4 +24,8 @@ std::vector<std::string> NamesMatching(std::string_view name, std::string_view p
 // The working directory's path, for messages; "." when it cannot be told.
 std::string WorkingDirectoryName();
 
+// A descriptor of the working directory itself, for syncing and locking it; a failure throws
+// FileError naming the directory.
+int OpenWorkingDirectory();
+
 }  // namespace giftkeeper

@@ -112,11 +112,8 @@ void RenameFile(const std::string& from, const std::string& to) {
 
 // Makes a rename or a new name in the working directory last through a power cut.
 void SyncWorkingDirectory() {
+    const int directory = OpenWorkingDirectory();
     const std::string name = WorkingDirectoryName();
-    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) {
-        throw FileError(name, errno);
-    }
     if (fsync(directory) != 0) {
         const int reason = errno;
         close(directory);

@@ -1,6 +1,5 @@
 #include "list/list_lock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,10 +20,7 @@ bool ListLock::TryTake() {
     if (descriptor_ >= 0) {
         return true;
     }
-    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) {
-        throw FileError(WorkingDirectoryName(), errno);
-    }
+    const int directory = OpenWorkingDirectory();
     if (flock(directory, LOCK_EX | LOCK_NB) != 0) {
         const int reason = errno;
         close(directory);
