@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
@@ -61,17 +63,6 @@ QFont CapitalsFont(double points) {
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
     return font;
-}
-
-// Children take the window's red as their own background role; text boxes and buttons keep
-// the platform's colours, which some styles also draw their outlines from.
-void KeepPlatformColours(QWidget* widget) {
-    const QPalette platform = QApplication::palette(widget);
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setBrush(group, QPalette::Window, platform.brush(group, QPalette::Window));
-    }
-    widget->setPalette(palette);
 }
 
 QIcon FirTreeIcon(const QPixmap& large) {
@@ -169,10 +160,14 @@ Form1::Form1(Clock clock, QWidget* parent)
     move(Pixels(1695), Pixels(945));
     setFixedSize(Pixels(9030), Pixels(7275));
 
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, Red);
-    setPalette(ground);
-    setAutoFillBackground(true);
+    // The red ground is painted, not put in the window's palette: the text boxes and buttons
+    // then share the platform's palette as it is, and with it the style's cached looks, so
+    // that seven buttons of one size are drawn once rather than seven times.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // Labels and pictures stand on the red.
+    QPalette onRed = palette();
+    onRed.setColor(QPalette::Window, Red);
 
     // The labels first, so that where one reaches a pixel into a text box, the box is on top.
     for (const LabelLayout& layout : Labels) {
@@ -182,11 +177,11 @@ Form1::Form1(Clock clock, QWidget* parent)
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         label->setFont(ComicFont(layout.Points, layout.Underlined));
+        QPalette palette = onRed;
         if (layout.Colour != 0) {
-            QPalette palette = label->palette();
             palette.setColor(QPalette::WindowText, QColor::fromRgb(layout.Colour));
-            label->setPalette(palette);
         }
+        label->setPalette(palette);
     }
     findChild<QLabel*>(QStringLiteral("Label2"))->setFont(CapitalsFont(24));
     Label1_ = findChild<QLabel*>(QStringLiteral("Label1"));
@@ -195,6 +190,7 @@ Form1::Form1(Clock clock, QWidget* parent)
         auto* image = new QLabel(this);
         image->setObjectName(QString::fromLatin1(name));
         image->setPixmap(firTree);
+        image->setPalette(onRed);
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         image->setGeometry(Place(left, 240, 480, 480));
     }
@@ -218,7 +214,6 @@ Form1::Form1(Clock clock, QWidget* parent)
         }
         box->setObjectName(QString::fromLatin1(layout.Name));
         box->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
-        KeepPlatformColours(box);
         focusOrder.append(box);
     }
     txtName_ = textBoxes_[static_cast<int>(Field::Name)];
@@ -238,7 +233,6 @@ Form1::Form1(Clock clock, QWidget* parent)
         button->setObjectName(QString::fromLatin1(layout.Name));
         button->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         button->setFont(ComicFont(8.25, layout.Underlined));
-        KeepPlatformColours(button);
         connect(button, &QPushButton::clicked, this, layout.Click);
         focusOrder.append(button);
     }
@@ -358,6 +352,10 @@ void Form1::SetCountdownText(const Text& text) {
 
 void Form1::FocusName() {
     txtName_->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::paintEvent(QPaintEvent* event) {
+    QPainter(this).fillRect(event->rect(), Red);
 }
 
 int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {

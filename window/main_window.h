@@ -14,6 +14,7 @@
 #include "window/window_operations.h"
 
 class QCloseEvent;
+class QPaintEvent;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -55,6 +56,7 @@ class Form1 : public QWidget, public WindowOperations {
   protected:
     int ShowMessageBox(const Text& text, int style, const Text& title) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void cmdNew_Click();
