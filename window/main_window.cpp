@@ -81,7 +81,8 @@ struct LabelLayout {
     int Left, Top, Width, Height;
     double Points;
     bool Underlined;
-    QRgb Colour;  // 0: the platform's label colour
+    QRgb Colour;        // 0: the platform's label colour
+    const char* Buddy;  // the text box it names, for screen readers; null for none
 };
 
 constexpr QRgb Black = 0xFF000000;
@@ -90,50 +91,51 @@ constexpr QRgb BrightGreen = 0xFF00FF00;
 
 // In tab order. All are in the rounded face but Label2, which gets the capitals face below.
 constexpr LabelLayout Labels[] = {
-    {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black},
-    {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen},
-    {"lblAge", "Age:", 500, 1500, 450, 250, 8.25, true, 0},
-    {"lblRelation", "Relation:", 500, 2000, 700, 250, 8.25, true, 0},
-    {"lblPhoneNumbers", "Phone Numbers", 1750, 2375, 1215, 250, 8.25, true, 0},
-    {"lblHome", "Home:", 500, 2760, 500, 285, 8.25, true, Black},
-    {"lblWork", "Work:", 500, 3200, 500, 285, 8.25, true, 0},
-    {"lblEmail", "E-Mail:", 500, 3700, 550, 285, 8.25, true, 0},
-    {"lblSizes", "Sizes", 6000, 900, 700, 400, 12, true, BrightGreen},
-    {"lblShirt", "Shirt:", 3960, 1500, 615, 315, 8.25, true, 0},
-    {"lblPants", "Pants:", 3960, 2040, 495, 255, 8.25, true, 0},
-    {"lblW", "W", 4800, 1800, 375, 255, 9.75, true, 0},
-    {"lblL", "L", 5640, 1800, 255, 255, 9.75, true, 0},
-    {"lblShoes", "Shoes:", 3960, 2640, 615, 255, 8.25, true, 0},
-    {"lblRing", "Ring:", 3960, 3240, 495, 255, 8.25, true, 0},
-    {"lblCoat", "Coat:", 3960, 3720, 495, 255, 8.25, true, 0},
-    {"lblHat", "Hat:", 5400, 2640, 375, 255, 8.25, true, 0},
-    {"lblComments", "Comments:", 480, 4200, 855, 255, 8.25, true, 0},
-    {"Label1", "", 720, 5880, 7095, 375, 15.75, false, 0},
-    {"Label3", "Till Glimmerday", 3120, 6240, 3615, 375, 15.75, false, 0},
+    {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black, "txtName"},
+    {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen, nullptr},
+    {"lblAge", "Age:", 500, 1500, 450, 250, 8.25, true, 0, "txtAge"},
+    {"lblRelation", "Relation:", 500, 2000, 700, 250, 8.25, true, 0, "txtRelation"},
+    {"lblPhoneNumbers", "Phone Numbers", 1750, 2375, 1215, 250, 8.25, true, 0, nullptr},
+    {"lblHome", "Home:", 500, 2760, 500, 285, 8.25, true, Black, "txtHome"},
+    {"lblWork", "Work:", 500, 3200, 500, 285, 8.25, true, 0, "txtWork"},
+    {"lblEmail", "E-Mail:", 500, 3700, 550, 285, 8.25, true, 0, "txtEmail"},
+    {"lblSizes", "Sizes", 6000, 900, 700, 400, 12, true, BrightGreen, nullptr},
+    {"lblShirt", "Shirt:", 3960, 1500, 615, 315, 8.25, true, 0, "txtShirt"},
+    {"lblPants", "Pants:", 3960, 2040, 495, 255, 8.25, true, 0, "txtW"},
+    {"lblW", "W", 4800, 1800, 375, 255, 9.75, true, 0, "txtW"},
+    {"lblL", "L", 5640, 1800, 255, 255, 9.75, true, 0, "txtL"},
+    {"lblShoes", "Shoes:", 3960, 2640, 615, 255, 8.25, true, 0, "txtShoes"},
+    {"lblRing", "Ring:", 3960, 3240, 495, 255, 8.25, true, 0, "txtRing"},
+    {"lblCoat", "Coat:", 3960, 3720, 495, 255, 8.25, true, 0, "txtCoat"},
+    {"lblHat", "Hat:", 5400, 2640, 375, 255, 8.25, true, 0, "txtHat"},
+    {"lblComments", "Comments:", 480, 4200, 855, 255, 8.25, true, 0, "txtComments"},
+    {"Label1", "", 720, 5880, 7095, 375, 15.75, false, 0, nullptr},
+    {"Label3", "Till Glimmerday", 3120, 6240, 3615, 375, 15.75, false, 0, nullptr},
 };
 
 struct TextBoxLayout {
     const char* Name;
     Field Shows;
     int Left, Top, Width, Height;
+    const char* Holds;  // what a screen reader calls it
 };
 
 // In focus order; txtComments, the last, is the multi-line one.
 constexpr TextBoxLayout TextBoxes[] = {
-    {"txtName", Field::Name, 1500, 1000, 2000, 285},
-    {"txtAge", Field::Age, 1500, 1500, 400, 285},
-    {"txtRelation", Field::Relation, 1500, 2000, 2000, 285},
-    {"txtHome", Field::HomePhone, 1500, 2760, 2000, 285},
-    {"txtWork", Field::WorkPhone, 1500, 3200, 2000, 285},
-    {"txtEmail", Field::EMail, 1500, 3700, 2000, 285},
-    {"txtShirt", Field::Shirt, 4680, 1440, 1575, 285},
-    {"txtW", Field::PantsWaist, 4680, 2040, 495, 285},
-    {"txtL", Field::PantsLength, 5400, 2040, 495, 285},
-    {"txtShoes", Field::Shoes, 4680, 2640, 615, 285},
-    {"txtRing", Field::Ring, 4680, 3240, 615, 285},
-    {"txtCoat", Field::Coat, 4680, 3720, 1575, 285},
-    {"txtHat", Field::Hat, 5880, 2640, 615, 285},
-    {"txtComments", Field::Comments, 1440, 4200, 5295, 1695},
+    {"txtName", Field::Name, 1500, 1000, 2000, 285, "Name"},
+    {"txtAge", Field::Age, 1500, 1500, 400, 285, "Age"},
+    {"txtRelation", Field::Relation, 1500, 2000, 2000, 285, "Relation"},
+    {"txtHome", Field::HomePhone, 1500, 2760, 2000, 285, "Home phone"},
+    {"txtWork", Field::WorkPhone, 1500, 3200, 2000, 285, "Work phone"},
+    {"txtEmail", Field::EMail, 1500, 3700, 2000, 285, "E-Mail"},
+    {"txtShirt", Field::Shirt, 4680, 1440, 1575, 285, "Shirt"},
+    {"txtW", Field::PantsWaist, 4680, 2040, 495, 285, "Pants waist"},
+    {"txtL", Field::PantsLength, 5400, 2040, 495, 285, "Pants length"},
+    {"txtShoes", Field::Shoes, 4680, 2640, 615, 285, "Shoes"},
+    {"txtRing", Field::Ring, 4680, 3240, 615, 285, "Ring"},
+    {"txtCoat", Field::Coat, 4680, 3720, 1575, 285, "Coat"},
+    {"txtHat", Field::Hat, 5880, 2640, 615, 285, "Hat"},
+    {"txtComments", Field::Comments, 1440, 4200, 5295, 1695, "Comments"},
 };
 
 struct ButtonLayout {
@@ -185,12 +187,15 @@ Form1::Form1(Clock clock, QWidget* parent)
     }
     findChild<QLabel*>(QStringLiteral("Label2"))->setFont(CapitalsFont(24));
     Label1_ = findChild<QLabel*>(QStringLiteral("Label1"));
+    // Its name stays its text, so that a screen reader reads the time left.
+    Label1_->setAccessibleDescription(QStringLiteral("Time left until Glimmerday"));
 
     for (auto [name, left] : {std::pair{"Image1", 360}, std::pair{"Image2", 8160}}) {
         auto* image = new QLabel(this);
         image->setObjectName(QString::fromLatin1(name));
         image->setPixmap(firTree);
         image->setPalette(onRed);
+        image->setAccessibleDescription(QStringLiteral("A decorated fir tree"));
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         image->setGeometry(Place(left, 240, 480, 480));
     }
@@ -213,10 +218,17 @@ Form1::Form1(Clock clock, QWidget* parent)
             box = line;
         }
         box->setObjectName(QString::fromLatin1(layout.Name));
+        box->setAccessibleName(QString::fromLatin1(layout.Holds));
         box->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         focusOrder.append(box);
     }
     txtName_ = textBoxes_[static_cast<int>(Field::Name)];
+    for (const LabelLayout& layout : Labels) {
+        if (layout.Buddy != nullptr) {
+            findChild<QLabel*>(QString::fromLatin1(layout.Name))
+                ->setBuddy(findChild<QWidget*>(QString::fromLatin1(layout.Buddy)));
+        }
+    }
 
     // "&New" and "&Next" share the key N as they always have: the key moves between the two.
     static constexpr ButtonLayout Buttons[] = {
