@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("glimmerday"));
     // No display name: Qt would append it to every title bar, and the captions and box titles
     // are the program's own exact texts. Desktops take the name "Giftkeeper" from the entry.
-    QApplication::setDesktopFileName(QStringLiteral("giftkeeper"));
+    QApplication::setDesktopFileName(QStringLiteral(GIFTKEEPER_APP_ID));
 
     giftkeeper::Form1 form;
     QObject::connect(&form, &giftkeeper::Form1::Ended, &app, &QCoreApplication::exit);

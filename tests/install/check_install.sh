@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs a built Giftkeeper into a scratch folder and packages it, and checks what a desktop
+# gets from either: exactly the expected files; a menu entry and metadata that validate and
+# point at each other and at the icon; icons as large as their folders say; a program that the
+# menu entry starts in the home folder; and a package that depends on the libraries and the
+# fonts the window needs.
+#
+#     check_install.sh <build folder> <expected files> <version>
+set -euo pipefail
+build=$1
+expected=$2
+version=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+    echo "check_install: $*" >&2
+    exit 1
+}
+
+root=$scratch/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/installed"
+diff -u "$expected" "$scratch/installed" || fail "installed files differ from $expected"
+
+entry=$(ls "$root"/usr/share/applications/*.desktop)
+metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
+app_id=$(basename "$entry" .desktop)
+desktop-file-validate "$entry" || fail "$entry does not validate"
+appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log" >&2; fail "$metainfo does not validate"; }
+[ "$(basename "$metainfo" .metainfo.xml)" = "$app_id" ] || fail "metadata not named $app_id"
+grep -q "<id>$app_id</id>" "$metainfo" || fail "metadata id is not $app_id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "metadata does not launch $app_id.desktop"
+grep -qx "Icon=$app_id" "$entry" || fail "menu entry's icon is not $app_id"
+grep -qx "Name=Giftkeeper" "$entry" || fail "menu entry is not named Giftkeeper"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metadata does not release $version"
+
+# A PNG gives its width and height as big-endian words at byte 16.
+for icon in "$root"/usr/share/icons/hicolor/*/apps/*.png; do
+    folder=$(basename "$(dirname "$(dirname "$icon")")")
+    size=$(od -An -tu1 -j16 -N8 "$icon" |
+        awk '{ printf "%dx%d", (($1 * 256 + $2) * 256 + $3) * 256 + $4, (($5 * 256 + $6) * 256 + $7) * 256 + $8 }')
+    [ "$size" = "$folder" ] || fail "$icon is $size"
+done
+
+# Started as the menu starts it, from anywhere, the installed program stays open and keeps its
+# list in the home folder. The entry's command line needs no unquoting beyond the shell's.
+home=$scratch/home
+elsewhere=$scratch/elsewhere
+mkdir "$home" "$elsewhere"
+command=$(sed -n 's/^Exec=//p' "$entry")
+status=0
+(cd "$elsewhere" && HOME=$home PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
+    timeout 5 bash -c "$command") >"$scratch/run.log" 2>&1 || status=$?
+[ $status -eq 124 ] || { cat "$scratch/run.log" >&2; fail "the installed program ended with $status"; }
+[ -f "$home/Phone.Dat" ] || fail "the program started from the menu kept no list in the home folder"
+[ -z "$(ls -A "$elsewhere")" ] || fail "the program started from the menu wrote outside the home folder"
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+package=$(ls "$scratch"/package/*.deb)
+dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort >"$scratch/packaged"
+diff -u "$expected" "$scratch/packaged" || fail "packaged files differ from $expected"
+[ "$(dpkg-deb -f "$package" Package)" = giftkeeper ] || fail "package is not named giftkeeper"
+[ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "package version is not $version"
+depends=$(dpkg-deb -f "$package" Depends)
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 fonts-comic-neue fonts-ebgaramond-extra; do
+    [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "package does not depend on $needed: $depends"
+done
