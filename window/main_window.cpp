@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,16 +20,11 @@
 #include <cstdlib>
 #include <exception>
 
+#include "resources/fir_tree_pictures.h"
 #include "window/about_box.h"
 #include "window/commands.h"
 #include "window/multi_line_text_box.h"
 #include "window/name_search.h"
-
-// The pictures are compiled in; this keeps them linked in wherever the window is. Outside any
-// namespace, as Q_INIT_RESOURCE needs.
-static void InitResources() {
-    Q_INIT_RESOURCE(giftkeeper);
-}
 
 namespace giftkeeper {
 namespace {
@@ -65,9 +61,16 @@ QFont CapitalsFont(double points) {
     return font;
 }
 
+// The pictures come decoded from the build (resources/embed_pictures.cpp): parsing the XPMs
+// was the dearest single step of building the window, at every start.
+QPixmap PixmapOf(const pictures::Picture& picture) {
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture.Pixels), picture.Width,
+                                     picture.Height, QImage::Format_ARGB32_Premultiplied));
+}
+
 QIcon FirTreeIcon(const QPixmap& large) {
     QIcon icon(large);
-    icon.addFile(QStringLiteral(":/icons/fir-tree-16.xpm"), QSize(16, 16));
+    icon.addPixmap(PixmapOf(pictures::FirTree16));
     return icon;
 }
 
@@ -150,11 +153,10 @@ struct ButtonLayout {
 
 Form1::Form1(Clock clock, QWidget* parent)
     : QWidget(parent), countdown_(*this, std::move(clock)), browser_(*this, countdown_) {
-    InitResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Personal Giftkeeper"));
-    // One picture, read once, for the icon and both picture boxes.
-    const QPixmap firTree(QStringLiteral(":/icons/fir-tree-32.xpm"));
+    // One picture for the icon and both picture boxes.
+    const QPixmap firTree = PixmapOf(pictures::FirTree32);
     setWindowIcon(FirTreeIcon(firTree));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
