@@ -369,7 +369,13 @@ void Form1::FocusName() {
 }
 
 void Form1::paintEvent(QPaintEvent* event) {
-    QPainter(this).fillRect(event->rect(), Red);
+    // Rectangle by rectangle of what is to be painted, as the toolkit fills a ground: each lies
+    // wholly inside the clip and takes the plain fill, where the one bounding rectangle is cut
+    // against the clip span by span, at twice the cost.
+    QPainter painter(this);
+    for (const QRect& rect : event->region()) {
+        painter.fillRect(rect, Red);
+    }
 }
 
 int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
