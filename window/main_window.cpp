@@ -17,8 +17,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "resources/fir_tree_pictures.h"
 #include "window/about_box.h"
@@ -92,7 +95,8 @@ constexpr QRgb Black = 0xFF000000;
 constexpr QRgb DarkGreen = 0xFF008000;
 constexpr QRgb BrightGreen = 0xFF00FF00;
 
-// In tab order. All are in the rounded face but Label2, which gets the capitals face below.
+// In tab order. All are in the rounded face but this one, in the capitals face.
+constexpr const char* CapitalsLabel = "Label2";
 constexpr LabelLayout Labels[] = {
     {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black, "txtName"},
     {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen, nullptr},
@@ -174,21 +178,28 @@ Form1::Form1(Clock clock, QWidget* parent)
     onRed.setColor(QPalette::Window, Red);
 
     // The labels first, so that where one reaches a pixel into a text box, the box is on top.
-    for (const LabelLayout& layout : Labels) {
+    // Kept by their place in Labels, for their buddies below.
+    std::array<QLabel*, std::size(Labels)> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const LabelLayout& layout = Labels[i];
         auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
         label->setObjectName(QString::fromLatin1(layout.Name));
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
-        label->setFont(ComicFont(layout.Points, layout.Underlined));
+        label->setFont(std::strcmp(layout.Name, CapitalsLabel) == 0
+                           ? CapitalsFont(layout.Points)
+                           : ComicFont(layout.Points, layout.Underlined));
         QPalette palette = onRed;
         if (layout.Colour != 0) {
             palette.setColor(QPalette::WindowText, QColor::fromRgb(layout.Colour));
         }
         label->setPalette(palette);
+        if (std::strcmp(layout.Name, "Label1") == 0) {
+            Label1_ = label;
+        }
+        labels[i] = label;
     }
-    findChild<QLabel*>(QStringLiteral("Label2"))->setFont(CapitalsFont(24));
-    Label1_ = findChild<QLabel*>(QStringLiteral("Label1"));
     // Its name stays its text, so that a screen reader reads the time left.
     Label1_->setAccessibleDescription(QStringLiteral("Time left until Glimmerday"));
 
@@ -202,7 +213,7 @@ Form1::Form1(Clock clock, QWidget* parent)
         image->setGeometry(Place(left, 240, 480, 480));
     }
 
-    QList<QWidget*> focusOrder;
+    QList<QWidget*> focusOrder;  // the text boxes first, in the order of TextBoxes
     for (const TextBoxLayout& layout : TextBoxes) {
         QWidget* box;
         if (layout.Shows == Field::Comments) {
@@ -225,10 +236,14 @@ Form1::Form1(Clock clock, QWidget* parent)
         focusOrder.append(box);
     }
     txtName_ = textBoxes_[static_cast<int>(Field::Name)];
-    for (const LabelLayout& layout : Labels) {
-        if (layout.Buddy != nullptr) {
-            findChild<QLabel*>(QString::fromLatin1(layout.Name))
-                ->setBuddy(findChild<QWidget*>(QString::fromLatin1(layout.Buddy)));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (Labels[i].Buddy == nullptr) {
+            continue;
+        }
+        for (std::size_t box = 0; box < std::size(TextBoxes); ++box) {
+            if (std::strcmp(Labels[i].Buddy, TextBoxes[box].Name) == 0) {
+                labels[i]->setBuddy(focusOrder[static_cast<qsizetype>(box)]);
+            }
         }
     }
 
