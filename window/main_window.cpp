@@ -167,6 +167,10 @@ Form1::Form1(Clock clock, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     move(Pixels(1695), Pixels(945));
     setFixedSize(Pixels(9030), Pixels(7275));
+    // Every control asks the window for its screen as it is made and given a font; until the
+    // window is shown, the toolkit looks that screen up by the window's place at each ask. Named
+    // once here, it is the screen the toolkit would have chosen by that place.
+    setScreen(QGuiApplication::screenAt(geometry().center()));
 
     // The red ground is painted, not put in the window's palette: the text boxes and buttons
     // then share the platform's palette as it is, and with it the style's cached looks, so
