@@ -186,9 +186,11 @@ Form1::Form1(Clock clock, QWidget* parent)
     std::array<QLabel*, std::size(Labels)> labels{};
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const LabelLayout& layout = Labels[i];
-        auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
+        auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(layout.Name));
+        // Before the caption, which the label would otherwise take in twice.
         label->setTextFormat(Qt::PlainText);
+        label->setText(QString::fromLatin1(layout.Caption));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         label->setFont(std::strcmp(layout.Name, CapitalsLabel) == 0
