@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,19 +17,17 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <iterator>
 
+#include "resources/fir_tree_pictures.h"
 #include "window/about_box.h"
 #include "window/commands.h"
 #include "window/multi_line_text_box.h"
 #include "window/name_search.h"
-
-// The pictures are compiled in; this keeps them linked in wherever the window is. Outside any
-// namespace, as Q_INIT_RESOURCE needs.
-static void InitResources() {
-    Q_INIT_RESOURCE(giftkeeper);
-}
 
 namespace giftkeeper {
 namespace {
@@ -65,9 +64,16 @@ QFont CapitalsFont(double points) {
     return font;
 }
 
+// The pictures come decoded from the build (resources/embed_pictures.cpp): parsing the XPMs
+// was the dearest single step of building the window, at every start.
+QPixmap PixmapOf(const pictures::Picture& picture) {
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture.Pixels), picture.Width,
+                                     picture.Height, QImage::Format_ARGB32_Premultiplied));
+}
+
 QIcon FirTreeIcon(const QPixmap& large) {
     QIcon icon(large);
-    icon.addFile(QStringLiteral(":/icons/fir-tree-16.xpm"), QSize(16, 16));
+    icon.addPixmap(PixmapOf(pictures::FirTree16));
     return icon;
 }
 
@@ -89,7 +95,8 @@ constexpr QRgb Black = 0xFF000000;
 constexpr QRgb DarkGreen = 0xFF008000;
 constexpr QRgb BrightGreen = 0xFF00FF00;
 
-// In tab order. All are in the rounded face but Label2, which gets the capitals face below.
+// In tab order. All are in the rounded face but this one, in the capitals face.
+constexpr const char* CapitalsLabel = "Label2";
 constexpr LabelLayout Labels[] = {
     {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black, "txtName"},
     {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen, nullptr},
@@ -150,17 +157,20 @@ struct ButtonLayout {
 
 Form1::Form1(Clock clock, QWidget* parent)
     : QWidget(parent), countdown_(*this, std::move(clock)), browser_(*this, countdown_) {
-    InitResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Personal Giftkeeper"));
-    // One picture, read once, for the icon and both picture boxes.
-    const QPixmap firTree(QStringLiteral(":/icons/fir-tree-32.xpm"));
+    // One picture for the icon and both picture boxes.
+    const QPixmap firTree = PixmapOf(pictures::FirTree32);
     setWindowIcon(FirTreeIcon(firTree));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     move(Pixels(1695), Pixels(945));
     setFixedSize(Pixels(9030), Pixels(7275));
+    // Every control asks the window for its screen as it is made and given a font; until the
+    // window is shown, the toolkit looks that screen up by the window's place at each ask. Named
+    // once here, it is the screen the toolkit would have chosen by that place.
+    setScreen(QGuiApplication::screenAt(geometry().center()));
 
     // The red ground is painted, not put in the window's palette: the text boxes and buttons
     // then share the platform's palette as it is, and with it the style's cached looks, so
@@ -172,21 +182,30 @@ Form1::Form1(Clock clock, QWidget* parent)
     onRed.setColor(QPalette::Window, Red);
 
     // The labels first, so that where one reaches a pixel into a text box, the box is on top.
-    for (const LabelLayout& layout : Labels) {
-        auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
+    // Kept by their place in Labels, for their buddies below.
+    std::array<QLabel*, std::size(Labels)> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const LabelLayout& layout = Labels[i];
+        auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(layout.Name));
+        // Before the caption, which the label would otherwise take in twice.
         label->setTextFormat(Qt::PlainText);
+        label->setText(QString::fromLatin1(layout.Caption));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
-        label->setFont(ComicFont(layout.Points, layout.Underlined));
+        label->setFont(std::strcmp(layout.Name, CapitalsLabel) == 0
+                           ? CapitalsFont(layout.Points)
+                           : ComicFont(layout.Points, layout.Underlined));
         QPalette palette = onRed;
         if (layout.Colour != 0) {
             palette.setColor(QPalette::WindowText, QColor::fromRgb(layout.Colour));
         }
         label->setPalette(palette);
+        if (std::strcmp(layout.Name, "Label1") == 0) {
+            Label1_ = label;
+        }
+        labels[i] = label;
     }
-    findChild<QLabel*>(QStringLiteral("Label2"))->setFont(CapitalsFont(24));
-    Label1_ = findChild<QLabel*>(QStringLiteral("Label1"));
     // Its name stays its text, so that a screen reader reads the time left.
     Label1_->setAccessibleDescription(QStringLiteral("Time left until Glimmerday"));
 
@@ -200,7 +219,7 @@ Form1::Form1(Clock clock, QWidget* parent)
         image->setGeometry(Place(left, 240, 480, 480));
     }
 
-    QList<QWidget*> focusOrder;
+    QList<QWidget*> focusOrder;  // the text boxes first, in the order of TextBoxes
     for (const TextBoxLayout& layout : TextBoxes) {
         QWidget* box;
         if (layout.Shows == Field::Comments) {
@@ -223,10 +242,14 @@ Form1::Form1(Clock clock, QWidget* parent)
         focusOrder.append(box);
     }
     txtName_ = textBoxes_[static_cast<int>(Field::Name)];
-    for (const LabelLayout& layout : Labels) {
-        if (layout.Buddy != nullptr) {
-            findChild<QLabel*>(QString::fromLatin1(layout.Name))
-                ->setBuddy(findChild<QWidget*>(QString::fromLatin1(layout.Buddy)));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (Labels[i].Buddy == nullptr) {
+            continue;
+        }
+        for (std::size_t box = 0; box < std::size(TextBoxes); ++box) {
+            if (std::strcmp(Labels[i].Buddy, TextBoxes[box].Name) == 0) {
+                labels[i]->setBuddy(focusOrder[static_cast<qsizetype>(box)]);
+            }
         }
     }
 
@@ -367,7 +390,13 @@ void Form1::FocusName() {
 }
 
 void Form1::paintEvent(QPaintEvent* event) {
-    QPainter(this).fillRect(event->rect(), Red);
+    // Rectangle by rectangle of what is to be painted, as the toolkit fills a ground: each lies
+    // wholly inside the clip and takes the plain fill, where the one bounding rectangle is cut
+    // against the clip span by span, at twice the cost.
+    QPainter painter(this);
+    for (const QRect& rect : event->region()) {
+        painter.fillRect(rect, Red);
+    }
 }
 
 int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {

@@ -213,6 +213,10 @@ class LayoutTest : public QObject {
         for (int side : {16, 32}) {
             const QImage image = form->windowIcon().pixmap(QSize(side, side)).toImage();
             QCOMPARE(image.size(), QSize(side, side));
+            // Pixel for pixel the picture as drawn.
+            const QImage drawn(QStringLiteral(GIFTKEEPER_RESOURCES "/fir-tree-%1.xpm").arg(side));
+            QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                     drawn.convertToFormat(QImage::Format_ARGB32));
             QSet<QRgb> colours;
             for (int y = 0; y < side; ++y) {
                 for (int x = 0; x < side; ++x) {
