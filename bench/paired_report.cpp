@@ -70,8 +70,17 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
     for (const Pair& pair : pairs) {
         const auto figure = reporter.results.find(pair.figure);
         const auto baseline = reporter.results.find(pair.baseline);
-        if (figure == reporter.results.end() || baseline == reporter.results.end()) {
+        const bool ranFigure = figure != reporter.results.end();
+        const bool ranBaseline = baseline != reporter.results.end();
+        if (!ranFigure && !ranBaseline) {
             continue;  // filtered out
+        }
+        if (!ranFigure || !ranBaseline) {
+            // A figure without its baseline means nothing; say which to add to the filter.
+            std::printf("%-52s not compared: %s did not run\n", pair.title.c_str(),
+                        (ranFigure ? pair.baseline : pair.figure).c_str());
+            allMet = false;
+            continue;
         }
         bool met;
         if (pair.memory) {

@@ -10,7 +10,13 @@ Text PlainNumberText(std::int64_t number) {
 }
 
 Text CaptionNumberText(std::int64_t number) {
-    return number < 0 ? PlainNumberText(number) : u" " + PlainNumberText(number);
+    // Appended rather than `u" " + ...`, which GCC 12 at -O3 mistakes for an overlapping copy.
+    Text text;
+    if (number >= 0) {
+        text += u' ';
+    }
+    text += PlainNumberText(number);
+    return text;
 }
 
 }  // namespace giftkeeper
