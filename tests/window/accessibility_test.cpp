@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QTest>
 
-#include <optional>
-
 #include "window_test_support.h"
 
 namespace giftkeeper {
@@ -31,16 +29,11 @@ QStringList LabelCaptions(QAccessibleInterface* control) {
 
 }  // namespace
 
+// The window is built but not started, so no list is read or made.
 class AccessibilityTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() {
-        folder_.emplace();
-        QVERIFY(folder_->IsReady());
-    }
-    void cleanup() { folder_.reset(); }
-
     void everyTextBoxSaysWhatItHoldsAndHasItsLabel_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("name");
@@ -114,9 +107,6 @@ class AccessibilityTest : public QObject {
                      QStringLiteral("A decorated fir tree"));
         }
     }
-
-  private:
-    std::optional<ScratchFolder> folder_;
 };
 
 }  // namespace giftkeeper
