@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                                2},
                       FindCase{"FirstOfTwoEqual", {"Bob", "Ann", "ann"}, u"ANN", 2},
                       FindCase{"SearchTextIsNotTrimmed", {"Ann"}, u" Ann", 0},
-        FindCase{"NorAtItsEnd", {"Ann", " Ann "}, u"Ann ", 0},
+                      FindCase{"NorAtItsEnd", {"Ann", " Ann "}, u"Ann ", 0},
                       FindCase{"WholeNameOnly", {"Annabel"}, u"Ann", 0},
                       FindCase{"NoAsciiFoldOfOtherLetters", {"\xDF"}, u"SS", 0},
                       FindCase{"UnstorableSearchTextMatchesNoQuestionMark", {"?"}, u"\u0416", 0},
