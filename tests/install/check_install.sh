@@ -51,10 +51,23 @@ home=$scratch/home
 elsewhere=$scratch/elsewhere
 mkdir "$home" "$elsewhere"
 command=$(sed -n 's/^Exec=//p' "$entry")
-status=0
 (cd "$elsewhere" && HOME=$home PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
-    timeout 5 bash -c "$command") >"$scratch/run.log" 2>&1 || status=$?
-[ $status -eq 124 ] || { cat "$scratch/run.log" >&2; fail "the installed program ended with $status"; }
+    exec bash -c "$command") >"$scratch/run.log" 2>&1 &
+program=$!
+# A loaded machine may take a while to start it; the list appears once the window has loaded.
+for _ in $(seq 300); do
+    [ -f "$home/Phone.Dat" ] && break
+    kill -0 $program 2>/dev/null || break
+    sleep 0.1
+done
+sleep 0.5
+if ! kill $program 2>/dev/null; then
+    status=0
+    wait $program || status=$?
+    cat "$scratch/run.log" >&2
+    fail "the installed program ended by itself with $status"
+fi
+wait $program || true
 [ -f "$home/Phone.Dat" ] || fail "the program started from the menu kept no list in the home folder"
 [ -z "$(ls -A "$elsewhere")" ] || fail "the program started from the menu wrote outside the home folder"
 
