@@ -22,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <optional>
 
 #include "resources/fir_tree_pictures.h"
 #include "window/about_box.h"
@@ -87,8 +88,8 @@ struct LabelLayout {
     int Left, Top, Width, Height;
     double Points;
     bool Underlined;
-    QRgb Colour;        // 0: the platform's label colour
-    const char* Buddy;  // the text box it names, for screen readers; null for none
+    QRgb Colour;                 // 0: the platform's label colour
+    std::optional<Field> Buddy;  // the box it names, for screen readers
 };
 
 constexpr QRgb Black = 0xFF000000;
@@ -98,26 +99,26 @@ constexpr QRgb BrightGreen = 0xFF00FF00;
 // In tab order. All are in the rounded face but this one, in the capitals face.
 constexpr const char* CapitalsLabel = "Label2";
 constexpr LabelLayout Labels[] = {
-    {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black, "txtName"},
-    {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen, nullptr},
-    {"lblAge", "Age:", 500, 1500, 450, 250, 8.25, true, 0, "txtAge"},
-    {"lblRelation", "Relation:", 500, 2000, 700, 250, 8.25, true, 0, "txtRelation"},
-    {"lblPhoneNumbers", "Phone Numbers", 1750, 2375, 1215, 250, 8.25, true, 0, nullptr},
-    {"lblHome", "Home:", 500, 2760, 500, 285, 8.25, true, Black, "txtHome"},
-    {"lblWork", "Work:", 500, 3200, 500, 285, 8.25, true, 0, "txtWork"},
-    {"lblEmail", "E-Mail:", 500, 3700, 550, 285, 8.25, true, 0, "txtEmail"},
-    {"lblSizes", "Sizes", 6000, 900, 700, 400, 12, true, BrightGreen, nullptr},
-    {"lblShirt", "Shirt:", 3960, 1500, 615, 315, 8.25, true, 0, "txtShirt"},
-    {"lblPants", "Pants:", 3960, 2040, 495, 255, 8.25, true, 0, "txtW"},
-    {"lblW", "W", 4800, 1800, 375, 255, 9.75, true, 0, "txtW"},
-    {"lblL", "L", 5640, 1800, 255, 255, 9.75, true, 0, "txtL"},
-    {"lblShoes", "Shoes:", 3960, 2640, 615, 255, 8.25, true, 0, "txtShoes"},
-    {"lblRing", "Ring:", 3960, 3240, 495, 255, 8.25, true, 0, "txtRing"},
-    {"lblCoat", "Coat:", 3960, 3720, 495, 255, 8.25, true, 0, "txtCoat"},
-    {"lblHat", "Hat:", 5400, 2640, 375, 255, 8.25, true, 0, "txtHat"},
-    {"lblComments", "Comments:", 480, 4200, 855, 255, 8.25, true, 0, "txtComments"},
-    {"Label1", "", 720, 5880, 7095, 375, 15.75, false, 0, nullptr},
-    {"Label3", "Till Glimmerday", 3120, 6240, 3615, 375, 15.75, false, 0, nullptr},
+    {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black, Field::Name},
+    {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen, std::nullopt},
+    {"lblAge", "Age:", 500, 1500, 450, 250, 8.25, true, 0, Field::Age},
+    {"lblRelation", "Relation:", 500, 2000, 700, 250, 8.25, true, 0, Field::Relation},
+    {"lblPhoneNumbers", "Phone Numbers", 1750, 2375, 1215, 250, 8.25, true, 0, std::nullopt},
+    {"lblHome", "Home:", 500, 2760, 500, 285, 8.25, true, Black, Field::HomePhone},
+    {"lblWork", "Work:", 500, 3200, 500, 285, 8.25, true, 0, Field::WorkPhone},
+    {"lblEmail", "E-Mail:", 500, 3700, 550, 285, 8.25, true, 0, Field::EMail},
+    {"lblSizes", "Sizes", 6000, 900, 700, 400, 12, true, BrightGreen, std::nullopt},
+    {"lblShirt", "Shirt:", 3960, 1500, 615, 315, 8.25, true, 0, Field::Shirt},
+    {"lblPants", "Pants:", 3960, 2040, 495, 255, 8.25, true, 0, Field::PantsWaist},
+    {"lblW", "W", 4800, 1800, 375, 255, 9.75, true, 0, Field::PantsWaist},
+    {"lblL", "L", 5640, 1800, 255, 255, 9.75, true, 0, Field::PantsLength},
+    {"lblShoes", "Shoes:", 3960, 2640, 615, 255, 8.25, true, 0, Field::Shoes},
+    {"lblRing", "Ring:", 3960, 3240, 495, 255, 8.25, true, 0, Field::Ring},
+    {"lblCoat", "Coat:", 3960, 3720, 495, 255, 8.25, true, 0, Field::Coat},
+    {"lblHat", "Hat:", 5400, 2640, 375, 255, 8.25, true, 0, Field::Hat},
+    {"lblComments", "Comments:", 480, 4200, 855, 255, 8.25, true, 0, Field::Comments},
+    {"Label1", "", 720, 5880, 7095, 375, 15.75, false, 0, std::nullopt},
+    {"Label3", "Till Glimmerday", 3120, 6240, 3615, 375, 15.75, false, 0, std::nullopt},
 };
 
 struct TextBoxLayout {
@@ -219,7 +220,8 @@ Form1::Form1(Clock clock, QWidget* parent)
         image->setGeometry(Place(left, 240, 480, 480));
     }
 
-    QList<QWidget*> focusOrder;  // the text boxes first, in the order of TextBoxes
+    QList<QWidget*> focusOrder;
+    std::array<QWidget*, FieldCount> boxes{};  // by Field, for the labels' buddies
     for (const TextBoxLayout& layout : TextBoxes) {
         QWidget* box;
         if (layout.Shows == Field::Comments) {
@@ -240,16 +242,12 @@ Form1::Form1(Clock clock, QWidget* parent)
         box->setAccessibleName(QString::fromLatin1(layout.Holds));
         box->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         focusOrder.append(box);
+        boxes[static_cast<int>(layout.Shows)] = box;
     }
     txtName_ = textBoxes_[static_cast<int>(Field::Name)];
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (Labels[i].Buddy == nullptr) {
-            continue;
-        }
-        for (std::size_t box = 0; box < std::size(TextBoxes); ++box) {
-            if (std::strcmp(Labels[i].Buddy, TextBoxes[box].Name) == 0) {
-                labels[i]->setBuddy(focusOrder[static_cast<qsizetype>(box)]);
-            }
+        if (Labels[i].Buddy) {
+            labels[i]->setBuddy(boxes[static_cast<int>(*Labels[i].Buddy)]);
         }
     }
 
