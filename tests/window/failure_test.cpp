@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <optional>
 
 #include "list/file_error.h"
 #include "window_test_support.h"
@@ -22,16 +21,10 @@ QString Reason(int errorNumber) {
 
 }  // namespace
 
-class FailureTest : public QObject {
+class FailureTest : public ScratchFolderTest {
     Q_OBJECT
 
   private slots:
-    void init() {
-        folder_.emplace();
-        QVERIFY(folder_->IsReady());
-    }
-    void cleanup() { folder_.reset(); }
-
     void aListThatCannotBeOpenedEndsTheStart() {
         QVERIFY(QDir().mkdir(QStringLiteral("Phone.Dat")));
         Form1 form;
@@ -97,9 +90,6 @@ class FailureTest : public QObject {
         QCOMPARE(user.Seen().size(), asks ? 2 : 1);
         QCOMPARE(ended.count(), 1);
     }
-
-  private:
-    std::optional<ScratchFolder> folder_;
 };
 
 }  // namespace giftkeeper

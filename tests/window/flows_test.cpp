@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <optional>
-
 #include "window/about_box.h"
 #include "window_test_support.h"
 
@@ -53,16 +51,10 @@ QString FocusName(const Form1& form) {
 
 }  // namespace
 
-class FlowsTest : public QObject {
+class FlowsTest : public ScratchFolderTest {
     Q_OBJECT
 
   private slots:
-    void init() {
-        folder_.emplace();
-        QVERIFY(folder_->IsReady());
-    }
-    void cleanup() { folder_.reset(); }
-
     void newOnAFreshListSavesTheRecordOnScreenAndAddsABlankOne() {
         const auto form = StartForm();
         BoxAnswerer user(form.get());
@@ -415,9 +407,6 @@ class FlowsTest : public QObject {
         QCOMPARE(ListBytes(), list);
         QVERIFY(user.Seen().isEmpty());
     }
-
-  private:
-    std::optional<ScratchFolder> folder_;
 };
 
 }  // namespace giftkeeper

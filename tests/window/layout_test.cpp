@@ -12,8 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <optional>
-
 #include "window/multi_line_text_box.h"
 #include "window_test_support.h"
 
@@ -45,16 +43,10 @@ QString Caption(QWidget* control) {
 
 }  // namespace
 
-class LayoutTest : public QObject {
+class LayoutTest : public ScratchFolderTest {
     Q_OBJECT
 
   private slots:
-    void init() {
-        folder_.emplace();
-        QVERIFY(folder_->IsReady());
-    }
-    void cleanup() { folder_.reset(); }
-
     void controlsStandWhereTheLayoutPutsThem_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QRect>("place");
@@ -361,9 +353,6 @@ class LayoutTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(countdown->text(),
                                   QStringLiteral("1 Days, 2 Hours, 3 Minutes, 3 Seconds"), 5000);
     }
-
-  private:
-    std::optional<ScratchFolder> folder_;
 };
 
 }  // namespace giftkeeper

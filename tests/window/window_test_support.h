@@ -11,11 +11,13 @@
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "window/main_window.h"
@@ -37,6 +39,21 @@ class ScratchFolder {
     QTemporaryDir folder_;
     QString previous_;
     bool ready_ = false;
+};
+
+// The base of a test class whose every test runs in a fresh working directory of its own.
+class ScratchFolderTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        folder_.emplace();
+        QVERIFY(folder_->IsReady());
+    }
+    void cleanup() { folder_.reset(); }
+
+  private:
+    std::optional<ScratchFolder> folder_;
 };
 
 // A stored record: the given fields (Windows-1252 bytes) left-set, everything else spaces.
