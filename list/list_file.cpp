@@ -505,9 +505,14 @@ void ListFile::WriteRecords(std::int32_t first, std::span<const PersonRecord> re
 
 std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches) const {
     const std::int64_t length = Length();
+    // A hole in a sparse file reads as NUL bytes. When a record of NULs is not the one looked
+    // for, no record that lies wholly in a hole is, and the holes are skipped unread.
+    PersonRecord::StoredForm zeros;
+    zeros.fill(0);
+    const bool skipHoles = !matches(zeros.data());
     const std::size_t blockRecords = static_cast<std::size_t>(std::min(count, RecordsPerBlock));
     const std::unique_ptr<unsigned char[]> block(new unsigned char[blockRecords * RecordBytes]);
-    for (std::int64_t first = 1; first <= count; first += RecordsPerBlock) {
+    for (std::int64_t first = 1; first <= count;) {
         const std::int64_t offset = (first - 1) * RecordBytes;
         if (offset >= length) {
             // Every record from here on is past the end and reads as the same blank record.
@@ -515,18 +520,42 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
             blank.fill(' ');
             return matches(blank.data()) ? static_cast<std::int32_t>(first) : 0;
         }
-        const auto records =
-            static_cast<std::size_t>(std::min<std::int64_t>(RecordsPerBlock, count - first + 1));
-        const std::size_t wanted = records * RecordBytes;
+        std::int64_t records = std::min<std::int64_t>(RecordsPerBlock, count - first + 1);
+        if (skipHoles) {
+            const auto [data, hole] = DataAround(offset, length);
+            // The record that holds the next byte of data; those before it are all hole.
+            const std::int64_t dataRecord = data / RecordBytes + 1;
+            if (dataRecord > first) {
+                first = dataRecord;
+                continue;
+            }
+            // Up to the record that holds the last byte before the next hole.
+            const std::int64_t lastRecord = (hole + RecordBytes - 1) / RecordBytes;
+            records = std::clamp<std::int64_t>(lastRecord - first + 1, 1, records);
+        }
+        const std::size_t wanted = static_cast<std::size_t>(records) * RecordBytes;
         const std::size_t got = ReadBytes(descriptor_, name_, offset, block.get(), wanted);
         std::fill(block.get() + got, block.get() + wanted, static_cast<unsigned char>(' '));
-        for (std::size_t index = 0; index < records; ++index) {
+        for (std::int64_t index = 0; index < records; ++index) {
             if (matches(block.get() + index * RecordBytes)) {
-                return static_cast<std::int32_t>(first + static_cast<std::int64_t>(index));
+                return static_cast<std::int32_t>(first + index);
             }
         }
+        first += records;
     }
     return 0;
+}
+
+std::pair<std::int64_t, std::int64_t> ListFile::DataAround(std::int64_t offset,
+                                                           std::int64_t length) const {
+    const off_t data = lseek(descriptor_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        // ENXIO: nothing but hole up to the end. Anything else: the file system cannot tell,
+        // and all of it is read.
+        return errno == ENXIO ? std::pair{length, length} : std::pair{offset, length};
+    }
+    const off_t hole = lseek(descriptor_, data, SEEK_HOLE);
+    return {data, hole < 0 ? length : std::min<std::int64_t>(hole, length)};
 }
 
 void ListFile::Flush() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "list/descriptor.h"
 #include "list/file_error.h"
@@ -78,7 +79,9 @@ class ListFile {
     using RecordTest = std::function<bool(const unsigned char* stored)>;
 
     // The first of records 1..count, in order, that passes `matches`, or 0 when none does.
-    // Records past the end of the file are blank, as they read. Reads the file in large blocks.
+    // Records past the end of the file are blank, as they read. Reads the file in large blocks,
+    // and of a sparse file only the parts that hold data, unless a record of NULs, as a hole
+    // reads, passes `matches`.
     std::int32_t FindRecord(std::int32_t count, const RecordTest& matches) const;
 
     // Writes all 804 bytes of the record and waits until they are on the disk; writing past the
@@ -105,6 +108,10 @@ class ListFile {
         : descriptor_(descriptor), name_(place.name), place_(std::move(place)) {}
 
     struct stat Status() const;
+    // From `offset`, where the next data starts and where the hole after it starts (each
+    // `length` when there is none).
+    std::pair<std::int64_t, std::int64_t> DataAround(std::int64_t offset,
+                                                     std::int64_t length) const;
     // The working copy's name for messages: with its folder when that is not the working one.
     std::string CopyName(const std::string& copy) const;
 
