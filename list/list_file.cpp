@@ -570,6 +570,14 @@ void ListFile::Close() {
 void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     const int folder = place_.folder.Get();
     for (const std::string& stale : NamesMatching(folder, place_.folderName, WorkingCopyName)) {
+        // A list that a symlink leads to may itself be called like the working copy; clearing
+        // the old copy would then remove the list.
+        struct stat status;
+        if (fstatat(folder, stale.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            status.st_dev == place_.device && status.st_ino == place_.inode) {
+            throw FileError(CopyName(stale),
+                            "is the list itself, so it cannot be the working copy");
+        }
         if (unlinkat(folder, stale.c_str(), 0) != 0 && errno != ENOENT) {
             throw FileError(CopyName(stale), errno);
         }

@@ -265,6 +265,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {{{}, "work", "delete", 0, ""}},
                    [](Snapshot& files) { files["synced/gifts.dat"].bytes = Removed; }},
+        FolderCase{"LinkedListNamedLikeTheCopy",
+                   [] {
+                       Folder("shared");
+                       Put("shared/phone.tmp", OldList, 0600);
+                       ASSERT_EQ(symlink("phone.tmp", "shared/Phone.Dat"), 0);
+                   },
+                   "",
+                   {{{}, "shared", "delete", 2, "error: /"}},
+                   [](Snapshot&) {}},
         FolderCase{"SecondProgramThroughALink",
                    OneListTwoFolders,
                    "A",
