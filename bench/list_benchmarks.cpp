@@ -1,8 +1,9 @@
 // What the list costs at 100,000 records (80.4 MB), each figure against the least that its work
 // needs, measured on the same file with the page cache warm: a search that finds nothing against
 // reading the file; a Delete against copying the file with the sync and rename a removal needs;
-// Next, Previous and New against one record read and written with the same sync; and the peak
-// memory of searching and deleting at 100,000 records against 10.
+// Next, Previous and New against one record read and written with the same sync; a search for
+// the last person of a sparse list of 2^31 - 1 records (1.7 TB, two records of data) against
+// reading its data; and the peak memory of searching and deleting at 100,000 records against 10.
 //
 // Runs in the working directory, which should be on a real disk: every save waits for it.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +65,62 @@ void ReadWholeFile(benchmark::State& state) {
             offset += got;
         }
         benchmark::DoNotOptimize(offset);
+    }
+    close(file);
+}
+
+// A sparse list of the most records a list can number: Person 1 first, Person 2 last, nothing
+// but a hole between them.
+constexpr std::int64_t SparseRecords = 2147483647;
+
+void PutSparseList() {
+    const int file = open("PHONE.DAT", O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    std::string record(RecordBytes, ' ');
+    record.replace(0, 8, "Person 1");
+    bool written = file >= 0 && ftruncate(file, SparseRecords * RecordBytes) == 0 &&
+                   pwrite(file, record.data(), RecordBytes, 0) == RecordBytes;
+    record.replace(0, 8, "Person 2");
+    written = written && pwrite(file, record.data(), RecordBytes,
+                                (SparseRecords - 1) * RecordBytes) == RecordBytes;
+    if (!written || fsync(file) != 0 || close(file) != 0) {
+        Fail("sparse PHONE.DAT");
+    }
+}
+
+void SearchSparseFindsLast(benchmark::State& state) {
+    PutSparseList();
+    Program program;
+    for (auto _ : state) {
+        const std::int32_t found =
+            FindName(program.browser.FileNum, program.browser.RecordCount, u"PERSON 2");
+        if (found != SparseRecords) {
+            state.SkipWithError("the last person was not found");
+        }
+    }
+}
+
+// Finds the sparse list's data with SEEK_DATA and SEEK_HOLE and reads it, as little as a search
+// can do.
+void ReadSparseData(benchmark::State& state) {
+    PutSparseList();
+    const int file = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
+    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    for (auto _ : state) {
+        std::int64_t total = 0;
+        for (off_t data = lseek(file, 0, SEEK_DATA); data >= 0;) {
+            const off_t hole = lseek(file, data, SEEK_HOLE);
+            for (off_t offset = data; offset < hole;) {
+                const ssize_t got =
+                    pread(file, block.get(), std::min<off_t>(1 << 20, hole - offset), offset);
+                if (got <= 0) {
+                    break;
+                }
+                offset += got;
+                total += got;
+            }
+            data = lseek(file, hole, SEEK_DATA);
+        }
+        benchmark::DoNotOptimize(total);
     }
     close(file);
 }
@@ -203,6 +261,8 @@ using namespace giftkeeper::bench;
 
 BENCHMARK(SearchNotFound)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchSparseFindsLast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadSparseData)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CopyFileSyncRename)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Next)->Unit(benchmark::kMicrosecond);
@@ -222,6 +282,7 @@ int main(int argc, char** argv) {
     const int status = RunPairs(
         argc, argv,
         {{"Search that finds nothing, 100,000 records", "SearchNotFound", "ReadWholeFile", 1.5},
+         {"Search for the last of a sparse 2^31 - 1", "SearchSparseFindsLast", "ReadSparseData", 2},
          {"Delete record 1 of 100,000", "DeleteFirst", "CopyFileSyncRename", 1.25},
          {"Next in 100,000 records", "Next", "RecordInPlace", 2},
          {"Previous in 100,000 records", "Previous", "RecordInPlace", 2},

@@ -22,11 +22,20 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::string> NamesMatching(std::string_view name, std::string_view preferred) {
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir("."), closedir);
-    if (!directory) {
-        throw FileError(WorkingDirectoryName(), errno);
+std::vector<std::string> NamesMatching(int folder, const std::string& folderName,
+                                       std::string_view name, std::string_view preferred) {
+    // A duplicate shares the folder's reading position, so the listing starts from the top.
+    const int duplicate = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) {
+        throw FileError(folderName, errno);
     }
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(duplicate), closedir);
+    if (!directory) {
+        const int reason = errno;
+        close(duplicate);
+        throw FileError(folderName, reason);
+    }
+    rewinddir(directory.get());
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = readdir(directory.get())) {
@@ -35,7 +44,7 @@ std::vector<std::string> NamesMatching(std::string_view name, std::string_view p
         }
     }
     if (errno != 0) {
-        throw FileError(WorkingDirectoryName(), errno);
+        throw FileError(folderName, errno);
     }
     const auto rank = [&](const std::string& candidate) {
         return candidate == name ? 0 : candidate == preferred ? 1 : 2;
@@ -52,6 +61,14 @@ int OpenWorkingDirectory() {
         throw FileError(WorkingDirectoryName(), errno);
     }
     return directory;
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::string WorkingDirectoryName() {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace giftkeeper {
@@ -17,15 +18,20 @@ inline constexpr std::string_view ListName = "PHONE.DAT";
 // The working copy that a removal writes.
 inline constexpr std::string_view WorkingCopyName = "PHONE.TMP";
 
-// Every entry of the working directory whose name equals `name` without regard to ASCII
-// letter case, in the order: `name` itself, then `preferred`, then the rest sorted.
-std::vector<std::string> NamesMatching(std::string_view name, std::string_view preferred = {});
+// Every entry of the open folder `folder` whose name equals `name` without regard to ASCII
+// letter case, in the order: `name` itself, then `preferred`, then the rest sorted. A failure
+// throws FileError naming `folderName`.
+std::vector<std::string> NamesMatching(int folder, const std::string& folderName,
+                                       std::string_view name, std::string_view preferred = {});
 
 // The working directory's path, for messages; "." when it cannot be told.
 std::string WorkingDirectoryName();
 
-// A descriptor of the working directory itself, for syncing and locking it; a failure throws
-// FileError naming the directory.
+// A descriptor of the working directory itself, for looking names up in it, syncing and locking
+// it; a failure throws FileError naming the directory.
 int OpenWorkingDirectory();
+
+// The folder part and the last part of an absolute path: "/a/b" gives "/a" and "b".
+std::pair<std::string, std::string> SplitPath(const std::string& path);
 
 }  // namespace giftkeeper

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,13 +26,47 @@ std::int64_t RecordOffset(std::int32_t number) {
     return static_cast<std::int64_t>(number - 1) * RecordBytes;
 }
 
-int OpenFile(const std::string& name, int flags, mode_t mode = 0) {
+// Opens `name` in `folder`; a failure throws FileError naming `message`.
+int OpenIn(int folder, const std::string& name, int flags, const std::string& message,
+           mode_t mode = 0) {
     int descriptor;
     do {
-        descriptor = open(name.c_str(), flags | O_CLOEXEC, mode);
+        descriptor = openat(folder, name.c_str(), flags | O_CLOEXEC, mode);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
+        throw FileError(message, errno);
+    }
+    return descriptor;
+}
+
+struct stat StatusOf(int descriptor, const std::string& name) {
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
         throw FileError(name, errno);
+    }
+    return status;
+}
+
+// Only a regular file holds records: a folder, a device or a pipe is refused.
+void RequireRegularFile(const struct stat& status, const std::string& name) {
+    if (S_ISDIR(status.st_mode)) {
+        throw FileError(name, EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw FileError(name, "not a regular file");
+    }
+}
+
+// The list found at `place`, opened for records: the file opened must be the file found, and
+// a symlink put in its place in the meantime is not followed.
+int OpenFound(const ListPlace& place) {
+    const int descriptor =
+        OpenIn(place.folder.Get(), place.realName, O_RDWR | O_NOFOLLOW, place.name);
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || status.st_dev != place.device ||
+        status.st_ino != place.inode) {
+        close(descriptor);
+        throw FileError(place.name, "was replaced while it was being opened");
     }
     return descriptor;
 }
@@ -98,50 +135,45 @@ void CloseFile(int descriptor, const std::string& name) {
     }
 }
 
-void RemoveName(const std::string& name) {
-    if (unlink(name.c_str()) != 0 && errno != ENOENT) {
-        throw FileError(name, errno);
+// Makes a rename or a new name in the list's folder last through a power cut.
+void SyncFolder(const ListPlace& place) {
+    if (fsync(place.folder.Get()) != 0) {
+        throw FileError(place.folderName, errno);
     }
 }
 
-void RenameFile(const std::string& from, const std::string& to) {
-    if (rename(from.c_str(), to.c_str()) != 0) {
-        throw FileError(from, errno);
-    }
-}
-
-// Makes a rename or a new name in the working directory last through a power cut.
-void SyncWorkingDirectory() {
-    const int directory = OpenWorkingDirectory();
-    const std::string name = WorkingDirectoryName();
-    if (fsync(directory) != 0) {
-        const int reason = errno;
-        close(directory);
-        throw FileError(name, reason);
-    }
-    CloseFile(directory, name);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFile(int folder, const std::string& a, const std::string& b) {
     struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+    return fstatat(folder, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(folder, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A working copy left with no list beside it is taken as the list only when it is a plain file
+// of the user's own with no other name: anything else may have been put there by someone who
+// can write to the folder, to have the program write wherever it leads.
+bool IsOwnWorkingCopy(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_uid == geteuid() && status.st_nlink == 1;
 }
 
 // The working copy being written; unless it is released to become the list, it is closed and
 // removed again so that a failed removal leaves no half-written copy behind.
 class WorkingCopy {
   public:
-    // Created afresh, never through a symlink, with the permissions of the list it replaces, so
-    // that a removal never widens them.
-    explicit WorkingCopy(mode_t permissions)
-        : name_(WorkingCopyName),
-          descriptor_(OpenFile(name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, permissions)) {
-        if (fchmod(descriptor_, permissions) != 0) {
-            const int reason = errno;
+    // Created afresh in the list's folder, never through a symlink, with the group, the owner
+    // where the system allows it, and the permissions of the list it replaces, so that a removal
+    // neither widens the list's access nor takes it from anyone who had it.
+    WorkingCopy(int folder, std::string name, const struct stat& list)
+        : folder_(folder),
+          name_(std::move(name)),
+          descriptor_(OpenIn(folder, std::string(WorkingCopyName),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, name_, list.st_mode & 07777)) {
+        try {
+            TakeOwnership(list);
+        } catch (const FileError&) {
             close(descriptor_);
-            unlink(name_.c_str());
-            throw FileError(name_, reason);
+            unlinkat(folder_, std::string(WorkingCopyName).c_str(), 0);
+            throw;
         }
     }
     WorkingCopy(const WorkingCopy&) = delete;
@@ -151,7 +183,7 @@ class WorkingCopy {
             close(descriptor_);
         }
         if (!complete_) {
-            unlink(name_.c_str());
+            unlinkat(folder_, std::string(WorkingCopyName).c_str(), 0);
         }
     }
 
@@ -170,15 +202,34 @@ class WorkingCopy {
         WriteSpaces(to + copied, size - copied);
     }
 
-    // Flushes and closes the copy; from here on it is a complete list and is kept.
-    void Finish() {
+    // Flushes and closes the copy; from here on it is a complete list and is kept. Gives its
+    // status, by which the list reopened after the rename is known to be this file.
+    struct stat Finish() {
         SyncFile(descriptor_, name_);
+        const struct stat status = StatusOf(descriptor_, name_);
         const int descriptor = std::exchange(descriptor_, -1);
         CloseFile(descriptor, name_);
         complete_ = true;
+        return status;
     }
 
   private:
+    // The group first: a user may give a file any group of their own. The owner only as root.
+    // Changing either clears the set-id bits, so the mode comes last.
+    void TakeOwnership(const struct stat& list) {
+        const struct stat copy = StatusOf(descriptor_, name_);
+        const uid_t owner = geteuid() == 0 ? list.st_uid : static_cast<uid_t>(-1);
+        if ((owner != static_cast<uid_t>(-1) && owner != copy.st_uid) ||
+            list.st_gid != copy.st_gid) {
+            if (fchown(descriptor_, owner, list.st_gid) != 0) {
+                throw FileError(name_, errno);
+            }
+        }
+        if (fchmod(descriptor_, list.st_mode & 07777) != 0) {
+            throw FileError(name_, errno);
+        }
+    }
+
     // Gives the bytes copied: `size`, or fewer if the list turned out shorter.
     std::int64_t CopyBytes(const ListFile& list, std::int64_t from, std::int64_t to,
                            std::int64_t size) {
@@ -241,6 +292,7 @@ class WorkingCopy {
         }
     }
 
+    int folder_;
     std::string name_;
     int descriptor_;
     bool complete_ = false;
@@ -257,8 +309,71 @@ std::int64_t RoundedRecordCount(std::int64_t length, std::int32_t recordLength) 
     return count == 0 ? 1 : count;
 }
 
+namespace {
+
+// Fills in where the list named `name` in the working directory lives.
+void PlaceNamed(ListPlace& place, const Descriptor& working, const std::string& name) {
+    place.name = name;
+    const Descriptor entry(OpenIn(working.Get(), name, O_PATH | O_NOFOLLOW, name));
+    const struct stat entryStatus = StatusOf(entry.Get(), name);
+    if (!S_ISLNK(entryStatus.st_mode)) {
+        RequireRegularFile(entryStatus, name);
+        place.folder = Descriptor(fcntl(working.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!place.folder.IsOpen()) {
+            throw FileError(place.folderName, errno);
+        }
+        place.realName = name;
+        place.device = entryStatus.st_dev;
+        place.inode = entryStatus.st_ino;
+        return;
+    }
+    // A symlink: the list is the file it leads to, and lives in that file's folder.
+    const Descriptor target(OpenIn(working.Get(), name, O_PATH, name));
+    const struct stat status = StatusOf(target.Get(), name);
+    RequireRegularFile(status, name);
+    char path[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(target.Get());
+    const ssize_t length = readlink(self.c_str(), path, sizeof path - 1);
+    if (length <= 0) {
+        throw FileError(name, errno);
+    }
+    auto [folderName, realName] = SplitPath(std::string(path, static_cast<std::size_t>(length)));
+    place.folder = Descriptor(OpenIn(AT_FDCWD, folderName, O_RDONLY | O_DIRECTORY, folderName));
+    struct stat found;
+    if (fstatat(place.folder.Get(), realName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        found.st_dev != status.st_dev || found.st_ino != status.st_ino) {
+        throw FileError(name, "was replaced while it was being opened");
+    }
+    place.folderName = std::move(folderName);
+    place.realName = std::move(realName);
+    place.linked = true;
+    place.device = status.st_dev;
+    place.inode = status.st_ino;
+}
+
+}  // namespace
+
+ListPlace FindList() {
+    ListPlace place;
+    const Descriptor working(OpenWorkingDirectory());
+    place.folderName = WorkingDirectoryName();
+    const std::vector<std::string> lists =
+        NamesMatching(working.Get(), place.folderName, ListName, CreatedListName);
+    if (lists.empty()) {
+        place.folder = Descriptor(fcntl(working.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!place.folder.IsOpen()) {
+            throw FileError(place.folderName, errno);
+        }
+        return place;
+    }
+    PlaceNamed(place, working, lists.front());
+    return place;
+}
+
 ListFile::ListFile(ListFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), name_(std::move(other.name_)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      name_(std::move(other.name_)),
+      place_(std::move(other.place_)) {}
 
 ListFile& ListFile::operator=(ListFile&& other) noexcept {
     if (this != &other) {
@@ -267,6 +382,7 @@ ListFile& ListFile::operator=(ListFile&& other) noexcept {
         }
         descriptor_ = std::exchange(other.descriptor_, -1);
         name_ = std::move(other.name_);
+        place_ = std::move(other.place_);
     }
     return *this;
 }
@@ -278,42 +394,63 @@ ListFile::~ListFile() {
 }
 
 ListFile ListFile::OpenList() {
-    const std::vector<std::string> lists = NamesMatching(ListName, CreatedListName);
-    if (!lists.empty()) {
-        return OpenExisting(lists.front());
+    return OpenList(FindList());
+}
+
+ListFile ListFile::OpenList(ListPlace place) {
+    if (!place.name.empty()) {
+        const int descriptor = OpenFound(place);
+        return ListFile(descriptor, std::move(place));
     }
-    const std::vector<std::string> copies = NamesMatching(WorkingCopyName);
+    const int folder = place.folder.Get();
     const std::string created(CreatedListName);
-    if (!copies.empty()) {
+    for (const std::string& copy : NamesMatching(folder, place.folderName, WorkingCopyName)) {
+        const Descriptor candidate(OpenIn(folder, copy, O_PATH | O_NOFOLLOW, copy));
+        const struct stat status = StatusOf(candidate.Get(), copy);
+        if (!IsOwnWorkingCopy(status)) {
+            continue;
+        }
         // With no list beside it, a working copy is the complete result of a removal that was
         // cut short between putting the copy in place of the list and its new name.
-        RenameFile(copies.front(), created);
-        SyncWorkingDirectory();
-        return OpenExisting(created);
+        if (renameat2(folder, copy.c_str(), folder, created.c_str(), RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL || renameat(folder, copy.c_str(), folder, created.c_str()) != 0)) {
+            throw FileError(copy, errno);
+        }
+        SyncFolder(place);
+        place.name = place.realName = created;
+        place.device = status.st_dev;
+        place.inode = status.st_ino;
+        const int descriptor = OpenFound(place);
+        return ListFile(descriptor, std::move(place));
     }
     // The list holds other people's phone numbers and addresses: for its owner's eyes only.
-    const int descriptor = OpenFile(created, O_RDWR | O_CREAT | O_EXCL, 0600);
-    return ListFile(descriptor, created);
+    const int descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL, created, 0600);
+    place.name = place.realName = created;
+    ListFile list(descriptor, std::move(place));
+    // The new name must last through a power cut as the saves into it do.
+    SyncFolder(list.place_);
+    return list;
 }
 
 ListFile ListFile::OpenExisting(const std::string& name) {
-    return ListFile(OpenFile(name, O_RDWR), name);
+    ListPlace place;
+    const Descriptor working(OpenWorkingDirectory());
+    place.folderName = WorkingDirectoryName();
+    PlaceNamed(place, working, name);
+    const int descriptor = OpenFound(place);
+    return ListFile(descriptor, std::move(place));
 }
 
 std::int64_t ListFile::Length() const {
     return Status().st_size;
 }
 
-mode_t ListFile::Permissions() const {
-    return Status().st_mode & 07777;
+struct stat ListFile::Status() const {
+    return StatusOf(descriptor_, name_);
 }
 
-struct stat ListFile::Status() const {
-    struct stat status;
-    if (fstat(descriptor_, &status) != 0) {
-        throw FileError(name_, errno);
-    }
-    return status;
+std::string ListFile::CopyName(const std::string& copy) const {
+    return place_.linked ? place_.folderName + "/" + copy : copy;
 }
 
 std::int32_t ListFile::CountRecords(std::int32_t recordLength) const {
@@ -368,9 +505,14 @@ void ListFile::WriteRecords(std::int32_t first, std::span<const PersonRecord> re
 
 std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches) const {
     const std::int64_t length = Length();
+    // A hole in a sparse file reads as NUL bytes. When a record of NULs is not the one looked
+    // for, no record that lies wholly in a hole is, and the holes are skipped unread.
+    PersonRecord::StoredForm zeros;
+    zeros.fill(0);
+    const bool skipHoles = !matches(zeros.data());
     const std::size_t blockRecords = static_cast<std::size_t>(std::min(count, RecordsPerBlock));
     const std::unique_ptr<unsigned char[]> block(new unsigned char[blockRecords * RecordBytes]);
-    for (std::int64_t first = 1; first <= count; first += RecordsPerBlock) {
+    for (std::int64_t first = 1; first <= count;) {
         const std::int64_t offset = (first - 1) * RecordBytes;
         if (offset >= length) {
             // Every record from here on is past the end and reads as the same blank record.
@@ -378,18 +520,42 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
             blank.fill(' ');
             return matches(blank.data()) ? static_cast<std::int32_t>(first) : 0;
         }
-        const auto records =
-            static_cast<std::size_t>(std::min<std::int64_t>(RecordsPerBlock, count - first + 1));
-        const std::size_t wanted = records * RecordBytes;
+        std::int64_t records = std::min<std::int64_t>(RecordsPerBlock, count - first + 1);
+        if (skipHoles) {
+            const auto [data, hole] = DataAround(offset, length);
+            // The record that holds the next byte of data; those before it are all hole.
+            const std::int64_t dataRecord = data / RecordBytes + 1;
+            if (dataRecord > first) {
+                first = dataRecord;
+                continue;
+            }
+            // Up to the record that holds the last byte before the next hole.
+            const std::int64_t lastRecord = (hole + RecordBytes - 1) / RecordBytes;
+            records = std::clamp<std::int64_t>(lastRecord - first + 1, 1, records);
+        }
+        const std::size_t wanted = static_cast<std::size_t>(records) * RecordBytes;
         const std::size_t got = ReadBytes(descriptor_, name_, offset, block.get(), wanted);
         std::fill(block.get() + got, block.get() + wanted, static_cast<unsigned char>(' '));
-        for (std::size_t index = 0; index < records; ++index) {
+        for (std::int64_t index = 0; index < records; ++index) {
             if (matches(block.get() + index * RecordBytes)) {
-                return static_cast<std::int32_t>(first + static_cast<std::int64_t>(index));
+                return static_cast<std::int32_t>(first + index);
             }
         }
+        first += records;
     }
     return 0;
+}
+
+std::pair<std::int64_t, std::int64_t> ListFile::DataAround(std::int64_t offset,
+                                                           std::int64_t length) const {
+    const off_t data = lseek(descriptor_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        // ENXIO: nothing but hole up to the end. Anything else: the file system cannot tell,
+        // and all of it is read.
+        return errno == ENXIO ? std::pair{length, length} : std::pair{offset, length};
+    }
+    const off_t hole = lseek(descriptor_, data, SEEK_HOLE);
+    return {data, hole < 0 ? length : std::min<std::int64_t>(hole, length)};
 }
 
 void ListFile::Flush() {
@@ -402,27 +568,52 @@ void ListFile::Close() {
 }
 
 void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
-    for (const std::string& stale : NamesMatching(WorkingCopyName)) {
-        RemoveName(stale);
+    const int folder = place_.folder.Get();
+    for (const std::string& stale : NamesMatching(folder, place_.folderName, WorkingCopyName)) {
+        // A list that a symlink leads to may itself be called like the working copy; clearing
+        // the old copy would then remove the list.
+        struct stat status;
+        if (fstatat(folder, stale.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            status.st_dev == place_.device && status.st_ino == place_.inode) {
+            throw FileError(CopyName(stale),
+                            "is the list itself, so it cannot be the working copy");
+        }
+        if (unlinkat(folder, stale.c_str(), 0) != 0 && errno != ENOENT) {
+            throw FileError(CopyName(stale), errno);
+        }
     }
+    const std::string copyName = CopyName(std::string(WorkingCopyName));
+    struct stat written;
     {
-        WorkingCopy copy(Permissions());
+        WorkingCopy copy(folder, copyName, Status());
         const std::int64_t length = Length();
         copy.CopyRecords(*this, length, 1, removed - 1, 1);
         copy.CopyRecords(*this, length, removed + 1, count, removed);
-        copy.Finish();
+        written = copy.Finish();
     }
-    const std::string oldName = name_;
+    const std::string oldName = place_.realName;
     Close();
-    const std::string newName(ListName);
+    // A list behind a symlink keeps its own name, so that the link still leads to it.
+    const std::string newName = place_.linked ? oldName : std::string(ListName);
     // rename() puts the copy in place of the list in one step: there is no instant without a
-    // complete list under the name "PHONE.DAT".
-    RenameFile(std::string(WorkingCopyName), newName);
-    if (oldName != newName && !SameFile(oldName, newName)) {
-        RemoveName(oldName);
+    // complete list under the list's name.
+    if (renameat(folder, std::string(WorkingCopyName).c_str(), folder, newName.c_str()) != 0) {
+        throw FileError(copyName, errno);
     }
-    SyncWorkingDirectory();
-    *this = OpenExisting(newName);
+    if (oldName != newName && !SameFile(folder, oldName, newName)) {
+        if (unlinkat(folder, oldName.c_str(), 0) != 0 && errno != ENOENT) {
+            throw FileError(oldName, errno);
+        }
+    }
+    SyncFolder(place_);
+    if (!place_.linked) {
+        place_.name = newName;
+    }
+    place_.realName = newName;
+    place_.device = written.st_dev;
+    place_.inode = written.st_ino;
+    name_ = place_.name;
+    descriptor_ = OpenFound(place_);
 }
 
 }  // namespace giftkeeper

@@ -1,12 +1,12 @@
 #include "list/list_lock.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "list/file_error.h"
-#include "list/file_names.h"
 
 namespace giftkeeper {
 
@@ -16,18 +16,22 @@ ListLock::~ListLock() {
     }
 }
 
-bool ListLock::TryTake() {
+bool ListLock::TryTake(int folder, const std::string& folderName) {
     if (descriptor_ >= 0) {
         return true;
     }
-    const int directory = OpenWorkingDirectory();
+    // A descriptor of its own: the lock belongs to the open folder, not to a name for it.
+    const int directory = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        throw FileError(folderName, errno);
+    }
     if (flock(directory, LOCK_EX | LOCK_NB) != 0) {
         const int reason = errno;
         close(directory);
         if (reason == EWOULDBLOCK) {
             return false;
         }
-        throw FileError(WorkingDirectoryName(), reason);
+        throw FileError(folderName, reason);
     }
     descriptor_ = directory;
     return true;

@@ -46,7 +46,8 @@ TEST_F(BrowserTest, ASecondProgramOnTheSameFolderIsTurnedAwayUntilTheFirstEnds) 
     ASSERT_GE(first, 0);
     if (first == 0) {
         ListLock lock;
-        const char taken = lock.TryTake() ? 'y' : 'n';
+        const ListPlace place = FindList();
+        const char taken = lock.TryTake(place.folder.Get(), place.folderName) ? 'y' : 'n';
         [[maybe_unused]] const ssize_t sent = write(ready[1], &taken, 1);
         pause();
         _exit(0);

@@ -204,13 +204,13 @@ TEST_F(ListFileTest, FailuresNameTheFileAndTheReason) {
         FileError);
     ASSERT_EQ(rmdir("Phone.Dat"), 0);
 
+    // A device holds no records: refused at the open, before a write could fail on it.
     ASSERT_EQ(symlink("/dev/full", "Phone.Dat"), 0);
-    ListFile full = ListFile::OpenList();
     try {
-        full.WriteRecord(1, PersonRecord());
-        FAIL() << "a refused write must not pass as success";
+        ListFile::OpenList();
+        FAIL() << "a list that is a device must be refused";
     } catch (const FileError& error) {
-        EXPECT_STREQ(error.what(), "Phone.Dat: No space left on device");
+        EXPECT_STREQ(error.what(), "Phone.Dat: not a regular file");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "window/list_browser.h"
 
+#include <utility>
+
 #include "window/number_text.h"
 
 namespace giftkeeper {
@@ -10,14 +12,16 @@ ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
 void ListBrowser::Load() {
     countdown_.Start();
     RecordLen = PersonRecord::StoredSize;
-    if (!lock_.TryTake()) {
+    // The lock is taken where the list lives before anything of it is read or created.
+    ListPlace place = FindList();
+    if (!lock_.TryTake(place.folder.Get(), place.folderName)) {
         window_.MessageBox(
             u"The gift list in this folder is already open in another Giftkeeper window.",
             MB_ICONEXCLAMATION);
         window_.EndProgram();
         return;
     }
-    FileNum = ListFile::OpenList();
+    FileNum = ListFile::OpenList(std::move(place));
     CurrentRecord = 1;
     RecordCount = FileNum.CountRecords(RecordLen);
     ShowCurrentRecord();

@@ -20,6 +20,7 @@ struct State {
     int error = 0;
     bool armed = false;
     long taken = 0;
+    bool tracingReads = false;
     std::vector<std::string> trace;
 };
 
@@ -66,6 +67,15 @@ Action Step(const char* call, const std::string& name) {
     return state.action;
 }
 
+// Reads are no steps: they are traced only when asked for, as "pread <name> <offset> <size>".
+void Read(int descriptor, off_t offset, size_t size) {
+    State& state = Current();
+    if (state.armed && state.tracingReads) {
+        state.trace.push_back("pread " + NameOf(descriptor) + " " + std::to_string(offset) + " " +
+                              std::to_string(size));
+    }
+}
+
 int Failed() {
     errno = Current().error;
     return -1;
@@ -81,6 +91,10 @@ void Plan(long step, Action action, int error) {
 
 void Arm(bool armed) {
     Current().armed = armed;
+}
+
+void TraceReads(bool tracing) {
+    Current().tracingReads = tracing;
 }
 
 const std::vector<std::string>& Trace() {
@@ -147,6 +161,53 @@ int close(int descriptor) {
         return Failed();
     }
     return real(descriptor);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    // A look at a file that opens it for nothing but its status is no disk step.
+    const bool step = (flags & O_PATH) == 0;
+    if (step && Step("open", giftkeeper::disk_steps::Basename(path)) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+ssize_t pread(int descriptor, void* data, size_t size, off_t offset) {
+    giftkeeper::disk_steps::Read(descriptor, offset, size);
+    static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return real(descriptor, data, size, offset);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (Step("rename", from) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+    return real(fromFolder, from, toFolder, to);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+    if (Step("unlink", path) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    return real(folder, path, flags);
+}
+
+int fchown(int descriptor, uid_t owner, gid_t group) {
+    if (Step("fchown", NameOf(descriptor)) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, uid_t, gid_t)>("fchown");
+    return real(descriptor, owner, group);
 }
 
 int rename(const char* from, const char* to) {

@@ -1,6 +1,8 @@
 // Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, close, rename,
-// unlink, ftruncate, fchmod, copy_file_range) while armed, and makes the chosen one crash the
-// process or fail. Linked into a program, its definitions stand in for the C library's.
+// unlink, ftruncate, fchmod, fchown, copy_file_range; openat, renameat and unlinkat count as
+// open, rename and unlink) while armed, and makes the chosen one crash the process or fail.
+// Reads (pread) are no steps, but can be traced. Linked into a program, its definitions stand in
+// for the C library's.
 #pragma once
 
 #include <string>
@@ -18,6 +20,9 @@ enum class Action {
 // Steps count from 1 while armed.
 void Plan(long step, Action action, int error = 0);
 void Arm(bool armed);
+
+// Whether preads made while armed go into the trace, as "pread <name> <offset> <size>".
+void TraceReads(bool tracing);
 
 // One line per step taken while armed: the call and the file's name, e.g. "pwrite Phone.Dat".
 const std::vector<std::string>& Trace();

@@ -1,12 +1,15 @@
 // Runs one command of the program on the list in the working directory, with the disk steps
 // counted and, when asked, one of them crashing or failing. The walk tests start it as a child.
 //
-//   step_driver new|next|previous|search|delete|exit
+//   step_driver start|new|next|previous|search|delete|exit
 //
-// Before the command it shows record 2 and types "Edited" as its name. The environment chooses
-// the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
-// GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored).
-// Prints the steps taken, one per line; exits 0, or 2 after "error: <message>" on a failure.
+// "start" counts the steps of start-up itself and runs no command. Otherwise, before the command
+// it shows record 2 and types "Edited" as its name. The environment chooses the fault:
+// GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
+// GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored);
+// GIFTKEEPER_TRACE_READS=1 adds the command's reads to the trace.
+// Prints the steps taken, one per line; exits 0, 2 after "error: <message>" on a failure, or 3
+// after "ended: <message>" when start-up ends the program with a message.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -41,6 +44,9 @@ void PlanFromEnvironment() {
             disk_steps::Plan(std::atol(step), disk_steps::Action::Fail, error);
         }
     }
+    if (std::getenv("GIFTKEEPER_TRACE_READS")) {
+        disk_steps::TraceReads(true);
+    }
     if (const char* limit = std::getenv("GIFTKEEPER_FILE_SIZE_LIMIT")) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit size{static_cast<rlim_t>(std::atoll(limit)), RLIM_INFINITY};
@@ -55,17 +61,38 @@ int main(int argc, char** argv) {
         {"new", cmdNew_Click},       {"next", cmdNext_Click},     {"previous", cmdPrevious_Click},
         {"search", cmdSearch_Click}, {"delete", cmdDelete_Click}, {"exit", cmdExit_Click},
     };
+    const bool startOnly = argc == 2 && std::strcmp(argv[1], "start") == 0;
     const auto command = argc == 2 ? commands.find(argv[1]) : commands.end();
-    if (command == commands.end()) {
-        std::fprintf(stderr, "usage: step_driver new|next|previous|search|delete|exit\n");
+    if (command == commands.end() && !startOnly) {
+        std::fprintf(stderr, "usage: step_driver start|new|next|previous|search|delete|exit\n");
         return 64;
     }
-    AnsweringWindow window([](const Text&, int) { return IDYES; },
-                           [](const Text&) { return Text(u"Person 3"); });
+    std::string shown;
+    AnsweringWindow window(
+        [&](const Text& text, int) {
+            shown.assign(text.begin(), text.end());
+            return IDYES;
+        },
+        [](const Text&) { return Text(u"Person 3"); });
     Countdown countdown(window);
     ListBrowser browser(window, countdown);
     try {
+        if (startOnly) {
+            PlanFromEnvironment();
+            disk_steps::Arm(true);
+        }
         browser.Load();
+        disk_steps::Arm(false);
+        if (window.Ended) {
+            std::printf("ended: %s\n", shown.c_str());
+            return 3;
+        }
+        if (startOnly) {
+            for (const std::string& step : disk_steps::Trace()) {
+                std::printf("%s\n", step.c_str());
+            }
+            return 0;
+        }
         browser.CurrentRecord = 2;
         browser.ShowCurrentRecord();
         window.SetFieldText(Field::Name, u"Edited");

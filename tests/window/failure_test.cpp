@@ -7,7 +7,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <string>
 
 #include "list/file_error.h"
 #include "window_test_support.h"
@@ -18,6 +24,34 @@ namespace {
 QString Reason(int errorNumber) {
     return QString::fromLocal8Bit(FileError("Phone.Dat", errorNumber).what());
 }
+
+// A file system with no room left, mounted in the working directory while it lives, holding an
+// empty list that Phone.Dat leads to: the first record written to it fails for want of space.
+class FullDisk {
+  public:
+    FullDisk() {
+        if (mkdir("disk", 0700) != 0 || mount("tmpfs", "disk", "tmpfs", 0, "size=4k") != 0) {
+            return;
+        }
+        mounted_ = true;
+        const int list = open("disk/Phone.Dat", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        const int filler = open("disk/filler", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        const std::string block(4096, 'x');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        close(filler);
+        close(list);
+    }
+    ~FullDisk() {
+        if (mounted_) {
+            umount2("disk", MNT_DETACH);
+        }
+    }
+    bool IsMounted() const { return mounted_; }
+
+  private:
+    bool mounted_ = false;
+};
 
 }  // namespace
 
@@ -48,7 +82,7 @@ class FailureTest : public ScratchFolderTest {
         QVERIFY(!form.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
     }
 
-    // Phone.Dat leads to a device that refuses every write: the first save point fails.
+    // Phone.Dat leads to a list on a full disk: the first save point fails.
     void aWriteTheDiskRefusesEndsTheProgram_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("asks");  // the button asks before it saves
@@ -60,7 +94,11 @@ class FailureTest : public ScratchFolderTest {
         QFETCH(QString, button);
         QFETCH(bool, asks);
 
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("Phone.Dat")));
+        const FullDisk disk;
+        if (!disk.IsMounted()) {
+            QSKIP("needs to mount a small file system (root)");
+        }
+        QVERIFY(QFile::link(QStringLiteral("disk/Phone.Dat"), QStringLiteral("Phone.Dat")));
         const auto form = StartForm();
         QVERIFY(!form->HasEnded());
         BoxAnswerer user(form.get());

@@ -1,0 +1,38 @@
+// An open POSIX file descriptor that closes itself, for the descriptors the list layer keeps.
+#pragma once
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace giftkeeper {
+
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    Descriptor(Descriptor&& other) noexcept : descriptor_(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            Reset(other.Release());
+        }
+        return *this;
+    }
+    ~Descriptor() { Reset(); }
+
+    int Get() const { return descriptor_; }
+    bool IsOpen() const { return descriptor_ >= 0; }
+    // Hands the descriptor over; this one no longer closes it.
+    int Release() { return std::exchange(descriptor_, -1); }
+    void Reset(int descriptor = -1) {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+        descriptor_ = descriptor;
+    }
+
+  private:
+    int descriptor_ = -1;
+};
+
+}  // namespace giftkeeper
