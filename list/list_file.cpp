@@ -292,8 +292,10 @@ ListFile ListFile::OpenList() {
         return OpenExisting(created);
     }
     // The list holds other people's phone numbers and addresses: for its owner's eyes only.
-    const int descriptor = OpenFile(created, O_RDWR | O_CREAT | O_EXCL, 0600);
-    return ListFile(descriptor, created);
+    ListFile list(OpenFile(created, O_RDWR | O_CREAT | O_EXCL, 0600), created);
+    // Records saved into it later are on the disk only if its name is too.
+    SyncWorkingDirectory();
+    return list;
 }
 
 ListFile ListFile::OpenExisting(const std::string& name) {
@@ -418,10 +420,13 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     // rename() puts the copy in place of the list in one step: there is no instant without a
     // complete list under the name "PHONE.DAT".
     RenameFile(std::string(WorkingCopyName), newName);
+    // The new name reaches the disk before the old one leaves it: a power cut in between must
+    // not find neither.
+    SyncWorkingDirectory();
     if (oldName != newName && !SameFile(oldName, newName)) {
         RemoveName(oldName);
+        SyncWorkingDirectory();
     }
-    SyncWorkingDirectory();
     *this = OpenExisting(newName);
 }
 
