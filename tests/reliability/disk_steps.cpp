@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
+
+#include "disk_recording.h"
 
 namespace giftkeeper::disk_steps {
 namespace {
@@ -94,6 +97,7 @@ using giftkeeper::disk_steps::Failed;
 using giftkeeper::disk_steps::NameOf;
 using giftkeeper::disk_steps::Real;
 using giftkeeper::disk_steps::Step;
+namespace recording = giftkeeper::disk_recording;
 
 extern "C" {
 
@@ -109,19 +113,30 @@ int open(const char* path, int flags, ...) {
         return Failed();
     }
     static const auto real = Real<int (*)(const char*, int, ...)>("open");
-    return real(path, flags, mode);
+    const bool existed = recording::ExistsBefore(path);
+    const int descriptor = real(path, flags, mode);
+    if (descriptor >= 0) {
+        recording::Opened(path, flags, existed, descriptor);
+    }
+    return descriptor;
 }
 
 ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    ssize_t written;
     switch (Step("pwrite", NameOf(descriptor))) {
         case Action::Fail:
             return Failed();
         case Action::ShortWrite:
-            return real(descriptor, data, size > 1 ? size / 2 : size, offset);
+            written = real(descriptor, data, size > 1 ? size / 2 : size, offset);
+            break;
         default:
-            return real(descriptor, data, size, offset);
+            written = real(descriptor, data, size, offset);
     }
+    if (written > 0) {
+        recording::Wrote("pwrite", descriptor, offset, data, static_cast<size_t>(written));
+    }
+    return written;
 }
 
 int fsync(int descriptor) {
@@ -129,7 +144,11 @@ int fsync(int descriptor) {
         return Failed();
     }
     static const auto real = Real<int (*)(int)>("fsync");
-    return real(descriptor);
+    const int result = real(descriptor);
+    if (result == 0) {
+        recording::Synced("fsync", descriptor);
+    }
+    return result;
 }
 
 int fdatasync(int descriptor) {
@@ -137,7 +156,11 @@ int fdatasync(int descriptor) {
         return Failed();
     }
     static const auto real = Real<int (*)(int)>("fdatasync");
-    return real(descriptor);
+    const int result = real(descriptor);
+    if (result == 0) {
+        recording::Synced("fdatasync", descriptor);
+    }
+    return result;
 }
 
 int close(int descriptor) {
@@ -146,6 +169,7 @@ int close(int descriptor) {
         real(descriptor);  // Linux releases the descriptor even when close reports an error
         return Failed();
     }
+    recording::Noted("close", descriptor);
     return real(descriptor);
 }
 
@@ -154,7 +178,12 @@ int rename(const char* from, const char* to) {
         return Failed();
     }
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
-    return real(from, to);
+    const std::uint64_t inode = recording::InodeBefore(from);
+    const int result = real(from, to);
+    if (result == 0) {
+        recording::Renamed(from, to, inode);
+    }
+    return result;
 }
 
 int unlink(const char* path) {
@@ -162,7 +191,12 @@ int unlink(const char* path) {
         return Failed();
     }
     static const auto real = Real<int (*)(const char*)>("unlink");
-    return real(path);
+    const std::uint64_t inode = recording::InodeBefore(path);
+    const int result = real(path);
+    if (result == 0) {
+        recording::Unlinked(path, inode);
+    }
+    return result;
 }
 
 int ftruncate(int descriptor, off_t length) {
@@ -170,7 +204,11 @@ int ftruncate(int descriptor, off_t length) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, off_t)>("ftruncate");
-    return real(descriptor, length);
+    const int result = real(descriptor, length);
+    if (result == 0) {
+        recording::Truncated(descriptor, length);
+    }
+    return result;
 }
 
 int fchmod(int descriptor, mode_t mode) {
@@ -178,21 +216,32 @@ int fchmod(int descriptor, mode_t mode) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, mode_t)>("fchmod");
-    return real(descriptor, mode);
+    const int result = real(descriptor, mode);
+    if (result == 0) {
+        recording::Noted("fchmod", descriptor);
+    }
+    return result;
 }
 
 ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
                         unsigned int flags) {
     static const auto real =
         Real<ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned int)>("copy_file_range");
+    const off_t at = outOffset ? *outOffset : lseek(out, 0, SEEK_CUR);
+    ssize_t copied;
     switch (Step("copy_file_range", NameOf(out))) {
         case Action::Fail:
             return Failed();
         case Action::ShortWrite:
-            return real(in, inOffset, out, outOffset, size > 1 ? size / 2 : size, flags);
+            copied = real(in, inOffset, out, outOffset, size > 1 ? size / 2 : size, flags);
+            break;
         default:
-            return real(in, inOffset, out, outOffset, size, flags);
+            copied = real(in, inOffset, out, outOffset, size, flags);
     }
+    if (copied > 0) {
+        recording::WroteInPlace("copy_file_range", out, at, static_cast<size_t>(copied));
+    }
+    return copied;
 }
 
 }  // extern "C"
