@@ -58,9 +58,9 @@ std::string NamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::uint64_t DirectoryOf(const std::string& path) {
+std::uint64_t DirectoryOf(int at, const std::string& path) {
     struct stat status;
-    return stat(DirectoryPart(path).c_str(), &status) == 0 ? status.st_ino : 0;
+    return fstatat(at, DirectoryPart(path).c_str(), &status, 0) == 0 ? status.st_ino : 0;
 }
 
 Operation Make(const char* call, Kind kind, std::uint64_t inode) {
@@ -122,20 +122,20 @@ const std::vector<Operation>& Recorded() {
     return Current().operations;
 }
 
-bool ExistsBefore(const char* path) {
+bool ExistsBefore(const char* path, int at) {
     struct stat status;
-    return Current().on && lstat(path, &status) == 0;
+    return Current().on && fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::uint64_t InodeBefore(const char* path) {
+std::uint64_t InodeBefore(const char* path, int at) {
     struct stat status;
-    return Current().on && lstat(path, &status) == 0 ? status.st_ino : 0;
+    return Current().on && fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_ino : 0;
 }
 
-void Opened(const char* path, int flags, bool existed, int descriptor) {
+void Opened(const char* path, int flags, bool existed, int descriptor, int at) {
     const bool created = (flags & O_CREAT) && !existed;
     Operation operation = Make("open", created ? Kind::Create : Kind::Other, InodeOf(descriptor));
-    operation.directory = DirectoryOf(path);
+    operation.directory = DirectoryOf(at, path);
     operation.name = NamePart(path);
     Add(std::move(operation));
 }
@@ -169,18 +169,18 @@ void Synced(const char* call, int descriptor) {
     Add(Make(call, directory ? Kind::SyncDirectory : Kind::SyncFile, InodeOf(descriptor)));
 }
 
-void Renamed(const char* from, const char* to, std::uint64_t inode) {
+void Renamed(const char* from, const char* to, std::uint64_t inode, int fromAt, int toAt) {
     Operation operation = Make("rename", Kind::Rename, inode);
-    operation.directory = DirectoryOf(from);
-    operation.targetDirectory = DirectoryOf(to);
+    operation.directory = DirectoryOf(fromAt, from);
+    operation.targetDirectory = DirectoryOf(toAt, to);
     operation.name = NamePart(from);
     operation.target = NamePart(to);
     Add(std::move(operation));
 }
 
-void Unlinked(const char* path, std::uint64_t inode) {
+void Unlinked(const char* path, std::uint64_t inode, int at) {
     Operation operation = Make("unlink", Kind::Unlink, inode);
-    operation.directory = DirectoryOf(path);
+    operation.directory = DirectoryOf(at, path);
     operation.name = NamePart(path);
     Add(std::move(operation));
 }

@@ -3,6 +3,7 @@
 // the recording travels from the child to the test as text, one operation a line.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -45,16 +46,17 @@ void Stop();
 const std::vector<Operation>& Recorded();
 
 // Called by the interposer: a *Before call just before the real one, the note after it
-// succeeded.
-bool ExistsBefore(const char* path);
-std::uint64_t InodeBefore(const char* path);
-void Opened(const char* path, int flags, bool existed, int descriptor);
+// succeeded. A name is taken relative to the directory `at`, as the *at calls take it.
+bool ExistsBefore(const char* path, int at = AT_FDCWD);
+std::uint64_t InodeBefore(const char* path, int at = AT_FDCWD);
+void Opened(const char* path, int flags, bool existed, int descriptor, int at = AT_FDCWD);
 void Wrote(const char* call, int descriptor, off_t offset, const void* data, std::size_t size);
 void WroteInPlace(const char* call, int descriptor, off_t offset, std::size_t size);
 void Truncated(int descriptor, off_t length);
 void Synced(const char* call, int descriptor);
-void Renamed(const char* from, const char* to, std::uint64_t inode);
-void Unlinked(const char* path, std::uint64_t inode);
+void Renamed(const char* from, const char* to, std::uint64_t inode, int fromAt = AT_FDCWD,
+             int toAt = AT_FDCWD);
+void Unlinked(const char* path, std::uint64_t inode, int at = AT_FDCWD);
 void Noted(const char* call, int descriptor);
 
 }  // namespace giftkeeper::disk_recording

@@ -121,6 +121,26 @@ int open(const char* path, int flags, ...) {
     return descriptor;
 }
 
+int openat(int at, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (Step("openat", giftkeeper::disk_steps::Basename(path)) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+    const bool existed = recording::ExistsBefore(path, at);
+    const int descriptor = real(at, path, flags, mode);
+    if (descriptor >= 0) {
+        recording::Opened(path, flags, existed, descriptor, at);
+    }
+    return descriptor;
+}
+
 ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     ssize_t written;
@@ -195,6 +215,32 @@ int unlink(const char* path) {
     const int result = real(path);
     if (result == 0) {
         recording::Unlinked(path, inode);
+    }
+    return result;
+}
+
+int renameat(int fromAt, const char* from, int toAt, const char* to) {
+    if (Step("renameat", from) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+    const std::uint64_t inode = recording::InodeBefore(from, fromAt);
+    const int result = real(fromAt, from, toAt, to);
+    if (result == 0) {
+        recording::Renamed(from, to, inode, fromAt, toAt);
+    }
+    return result;
+}
+
+int unlinkat(int at, const char* path, int flags) {
+    if (Step("unlinkat", path) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    const std::uint64_t inode = recording::InodeBefore(path, at);
+    const int result = real(at, path, flags);
+    if (result == 0 && !(flags & AT_REMOVEDIR)) {
+        recording::Unlinked(path, inode, at);
     }
     return result;
 }

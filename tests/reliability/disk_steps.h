@@ -1,7 +1,8 @@
-// Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, close, rename,
-// unlink, ftruncate, fchmod, copy_file_range) while armed, and makes the chosen one crash the
-// process or fail; while a recording is on (disk_recording.h), it notes each call that succeeded,
-// with its arguments. Linked into a program, its definitions stand in for the C library's.
+// Counts the calls that change what is on disk (open, openat, pwrite, fsync, fdatasync, close,
+// rename, renameat, unlink, unlinkat, ftruncate, fchmod, copy_file_range) while armed, and makes
+// the chosen one crash the process or fail; while a recording is on (disk_recording.h), it notes
+// each call that succeeded, with its arguments. Linked into a program, its definitions stand in for
+// the C library's.
 #pragma once
 
 #include <string>
