@@ -420,8 +420,8 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     // rename() puts the copy in place of the list in one step: there is no instant without a
     // complete list under the name "PHONE.DAT".
     RenameFile(std::string(WorkingCopyName), newName);
-    // The new name reaches the disk before the old one leaves it: a power cut in between must
-    // not find neither.
+    // The new name reaches the disk before the old one leaves it, so that no power cut in
+    // between can leave the folder with neither.
     SyncWorkingDirectory();
     if (oldName != newName && !SameFile(oldName, newName)) {
         RemoveName(oldName);
