@@ -12,7 +12,8 @@
 //   that never arrived reading as NUL bytes.
 // - Each create, rename or removal of a name since the last sync of its directory done or not,
 //   independently of the others and of the file data, which a sync of the file does not bring
-//   along. A rename moves the file it moved, not whatever bears the name on the disk.
+//   along. A rename moves the file it moved, not whatever bears the name on the disk; one
+//   between two directories counts as a change of the directory it moves into.
 //
 // The states at a point are every combination of these choices while there are few (in
 // practice always), and otherwise a seeded, repeatable sample that includes all or none, and
