@@ -427,7 +427,7 @@ ListFile ListFile::OpenList(ListPlace place) {
     const int descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL, created, 0600);
     place.name = place.realName = created;
     ListFile list(descriptor, std::move(place));
-    // The new name must last through a power cut as the saves into it do.
+    // Records saved into it later are on the disk only if its name is too.
     SyncFolder(list.place_);
     return list;
 }
@@ -600,12 +600,15 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     if (renameat(folder, std::string(WorkingCopyName).c_str(), folder, newName.c_str()) != 0) {
         throw FileError(copyName, errno);
     }
+    // The new name reaches the disk before the old one leaves it, so that no power cut in
+    // between can leave the folder with neither.
+    SyncFolder(place_);
     if (oldName != newName && !SameFile(folder, oldName, newName)) {
         if (unlinkat(folder, oldName.c_str(), 0) != 0 && errno != ENOENT) {
             throw FileError(oldName, errno);
         }
+        SyncFolder(place_);
     }
-    SyncFolder(place_);
     if (!place_.linked) {
         place_.name = newName;
     }

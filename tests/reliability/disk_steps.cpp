@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
+
+#include "disk_recording.h"
 
 namespace giftkeeper::disk_steps {
 namespace {
@@ -108,6 +111,7 @@ using giftkeeper::disk_steps::Failed;
 using giftkeeper::disk_steps::NameOf;
 using giftkeeper::disk_steps::Real;
 using giftkeeper::disk_steps::Step;
+namespace recording = giftkeeper::disk_recording;
 
 extern "C" {
 
@@ -123,19 +127,30 @@ int open(const char* path, int flags, ...) {
         return Failed();
     }
     static const auto real = Real<int (*)(const char*, int, ...)>("open");
-    return real(path, flags, mode);
+    const bool existed = recording::ExistsBefore(path);
+    const int descriptor = real(path, flags, mode);
+    if (descriptor >= 0) {
+        recording::Opened(path, flags, existed, descriptor);
+    }
+    return descriptor;
 }
 
 ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    ssize_t written;
     switch (Step("pwrite", NameOf(descriptor))) {
         case Action::Fail:
             return Failed();
         case Action::ShortWrite:
-            return real(descriptor, data, size > 1 ? size / 2 : size, offset);
+            written = real(descriptor, data, size > 1 ? size / 2 : size, offset);
+            break;
         default:
-            return real(descriptor, data, size, offset);
+            written = real(descriptor, data, size, offset);
     }
+    if (written > 0) {
+        recording::Wrote("pwrite", descriptor, offset, data, static_cast<size_t>(written));
+    }
+    return written;
 }
 
 int fsync(int descriptor) {
@@ -143,7 +158,11 @@ int fsync(int descriptor) {
         return Failed();
     }
     static const auto real = Real<int (*)(int)>("fsync");
-    return real(descriptor);
+    const int result = real(descriptor);
+    if (result == 0) {
+        recording::Synced("fsync", descriptor);
+    }
+    return result;
 }
 
 int fdatasync(int descriptor) {
@@ -151,7 +170,11 @@ int fdatasync(int descriptor) {
         return Failed();
     }
     static const auto real = Real<int (*)(int)>("fdatasync");
-    return real(descriptor);
+    const int result = real(descriptor);
+    if (result == 0) {
+        recording::Synced("fdatasync", descriptor);
+    }
+    return result;
 }
 
 int close(int descriptor) {
@@ -160,6 +183,7 @@ int close(int descriptor) {
         real(descriptor);  // Linux releases the descriptor even when close reports an error
         return Failed();
     }
+    recording::Noted("close", descriptor);
     return real(descriptor);
 }
 
@@ -177,7 +201,12 @@ int openat(int folder, const char* path, int flags, ...) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
-    return real(folder, path, flags, mode);
+    const bool existed = recording::ExistsBefore(path, folder);
+    const int descriptor = real(folder, path, flags, mode);
+    if (descriptor >= 0 && step) {
+        recording::Opened(path, flags, existed, descriptor, folder);
+    }
+    return descriptor;
 }
 
 ssize_t pread(int descriptor, void* data, size_t size, off_t offset) {
@@ -191,7 +220,26 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
-    return real(fromFolder, from, toFolder, to);
+    const std::uint64_t inode = recording::InodeBefore(from, fromFolder);
+    const int result = real(fromFolder, from, toFolder, to);
+    if (result == 0) {
+        recording::Renamed(from, to, inode, fromFolder, toFolder);
+    }
+    return result;
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    if (Step("rename", from) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real =
+        Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    const std::uint64_t inode = recording::InodeBefore(from, fromFolder);
+    const int result = real(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        recording::Renamed(from, to, inode, fromFolder, toFolder);
+    }
+    return result;
 }
 
 int unlinkat(int folder, const char* path, int flags) {
@@ -199,7 +247,12 @@ int unlinkat(int folder, const char* path, int flags) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
-    return real(folder, path, flags);
+    const std::uint64_t inode = recording::InodeBefore(path, folder);
+    const int result = real(folder, path, flags);
+    if (result == 0 && !(flags & AT_REMOVEDIR)) {
+        recording::Unlinked(path, inode, folder);
+    }
+    return result;
 }
 
 int fchown(int descriptor, uid_t owner, gid_t group) {
@@ -207,7 +260,11 @@ int fchown(int descriptor, uid_t owner, gid_t group) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, uid_t, gid_t)>("fchown");
-    return real(descriptor, owner, group);
+    const int result = real(descriptor, owner, group);
+    if (result == 0) {
+        recording::Noted("fchown", descriptor);
+    }
+    return result;
 }
 
 int rename(const char* from, const char* to) {
@@ -215,7 +272,12 @@ int rename(const char* from, const char* to) {
         return Failed();
     }
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
-    return real(from, to);
+    const std::uint64_t inode = recording::InodeBefore(from);
+    const int result = real(from, to);
+    if (result == 0) {
+        recording::Renamed(from, to, inode);
+    }
+    return result;
 }
 
 int unlink(const char* path) {
@@ -223,7 +285,12 @@ int unlink(const char* path) {
         return Failed();
     }
     static const auto real = Real<int (*)(const char*)>("unlink");
-    return real(path);
+    const std::uint64_t inode = recording::InodeBefore(path);
+    const int result = real(path);
+    if (result == 0) {
+        recording::Unlinked(path, inode);
+    }
+    return result;
 }
 
 int ftruncate(int descriptor, off_t length) {
@@ -231,7 +298,11 @@ int ftruncate(int descriptor, off_t length) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, off_t)>("ftruncate");
-    return real(descriptor, length);
+    const int result = real(descriptor, length);
+    if (result == 0) {
+        recording::Truncated(descriptor, length);
+    }
+    return result;
 }
 
 int fchmod(int descriptor, mode_t mode) {
@@ -239,21 +310,32 @@ int fchmod(int descriptor, mode_t mode) {
         return Failed();
     }
     static const auto real = Real<int (*)(int, mode_t)>("fchmod");
-    return real(descriptor, mode);
+    const int result = real(descriptor, mode);
+    if (result == 0) {
+        recording::Noted("fchmod", descriptor);
+    }
+    return result;
 }
 
 ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
                         unsigned int flags) {
     static const auto real =
         Real<ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned int)>("copy_file_range");
+    const off_t at = outOffset ? *outOffset : lseek(out, 0, SEEK_CUR);
+    ssize_t copied;
     switch (Step("copy_file_range", NameOf(out))) {
         case Action::Fail:
             return Failed();
         case Action::ShortWrite:
-            return real(in, inOffset, out, outOffset, size > 1 ? size / 2 : size, flags);
+            copied = real(in, inOffset, out, outOffset, size > 1 ? size / 2 : size, flags);
+            break;
         default:
-            return real(in, inOffset, out, outOffset, size, flags);
+            copied = real(in, inOffset, out, outOffset, size, flags);
     }
+    if (copied > 0) {
+        recording::WroteInPlace("copy_file_range", out, at, static_cast<size_t>(copied));
+    }
+    return copied;
 }
 
 }  // extern "C"

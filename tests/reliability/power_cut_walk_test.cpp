@@ -1,0 +1,284 @@
+// A power cut at every instant of every command that writes. Each command is recorded once,
+// operation by operation (power_cut_driver); the power-cut model gives every state that the
+// disk may hold at every point of the recording; and each state is put in a scratch folder
+// where the program starts as after the cut. It must open one of the complete lists the
+// command passes through, byte for byte, except that the records being written at the cut may
+// be torn in the disk's sectors (part old, part new, NUL bytes where an appended piece never
+// arrived); a Delete is all or nothing; and once the command has returned, its list is the one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "child_process.h"
+#include "countdown/countdown.h"
+#include "disk_recording.h"
+#include "fake_window.h"
+#include "list/list_file.h"
+#include "power_cut_model.h"
+#include "scratch_directory.h"
+#include "window/list_browser.h"
+
+namespace giftkeeper {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string OldList = NumberedRecords(3);
+const std::string Edited =
+    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
+const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
+constexpr std::int64_t Sector = 512;
+constexpr std::int64_t RecordBytes = 804;
+
+enum class Layout {
+    Plain,       // the list under `listName` in the folder, with a stale PHONE.TMP beside it
+    Symlink,     // "Phone.Dat" a symlink to the list in another folder, a stale PHONE.TMP
+    FirstStart,  // no list yet: start-up creates it, inside the recording
+};
+
+struct PowerCutCase {
+    std::string name;
+    std::string command;
+    Layout layout;
+    std::string listName;
+    // The complete lists the command passes through, from the old one to the end.
+    std::vector<std::string> states;
+    // For each step from one of them to the next: the records (from 1) it writes in place or
+    // appends, which a cut may tear.
+    std::vector<std::vector<std::int64_t>> torn;
+};
+
+void PrintTo(const PowerCutCase& walk, std::ostream* out) {
+    *out << walk.name;
+}
+
+// Whether `list` is what a cut between writing `before` and `after` may leave: every record
+// the same in both as it is, each sector's part of a torn record from one of the two (or NUL
+// bytes, where it lies past the old end), and a length between the two.
+bool TornBetween(const std::string& before, const std::string& after,
+                 const std::vector<std::int64_t>& torn, const std::string& list) {
+    if (list.size() < std::min(before.size(), after.size()) ||
+        list.size() > std::max(before.size(), after.size())) {
+        return false;
+    }
+    const auto length = static_cast<std::int64_t>(list.size());
+    for (std::int64_t begin = 0; begin < length;) {
+        const std::int64_t record = begin / RecordBytes + 1;
+        const std::int64_t end =
+            std::min({length, (begin / Sector + 1) * Sector, record * RecordBytes});
+        const auto from = [&](const std::string& bytes) {
+            return static_cast<std::int64_t>(bytes.size()) >= end &&
+                   bytes.compare(begin, end - begin, list, begin, end - begin) == 0;
+        };
+        const bool tearable = std::find(torn.begin(), torn.end(), record) != torn.end();
+        const bool fine =
+            tearable ? from(before) || from(after) ||
+                           (static_cast<std::int64_t>(before.size()) <= begin &&
+                            list.find_first_not_of('\0', begin) >= static_cast<std::size_t>(end))
+                     : from(before) && from(after);
+        if (!fine) {
+            return false;
+        }
+        begin = end;
+    }
+    return RoundedRecordCount(length, RecordBytes) ==
+               RoundedRecordCount(static_cast<std::int64_t>(before.size()), RecordBytes) ||
+           RoundedRecordCount(length, RecordBytes) ==
+               RoundedRecordCount(static_cast<std::int64_t>(after.size()), RecordBytes);
+}
+
+// What the program's start-up opens in the working directory: the list's bytes, or the error.
+struct StartUp {
+    bool opened = false;
+    std::string list;
+    std::string error;
+};
+
+StartUp StartProgram() {
+    StartUp seen;
+    try {
+        FakeWindow window;
+        Countdown countdown(window, [] { return std::time_t(0); });
+        ListBrowser browser(window, countdown);
+        browser.Load();
+        const auto length = static_cast<std::size_t>(browser.FileNum.Length());
+        seen.list.resize(length);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got = pread(browser.FileNum.Number(), seen.list.data() + done,
+                                      length - done, static_cast<off_t>(done));
+            if (got <= 0) {
+                throw FileError(browser.FileNum.Name(), got < 0 ? errno : EIO);
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        seen.opened = browser.RecordCount == RoundedRecordCount(length, RecordBytes);
+        if (!seen.opened) {
+            seen.error = "counted " + std::to_string(browser.RecordCount) + " records";
+        }
+    } catch (const FileError& error) {
+        seen.error = error.what();
+    }
+    return seen;
+}
+
+class PowerCutWalkTest : public ScratchDirectory,
+                         public ::testing::WithParamInterface<PowerCutCase> {
+  protected:
+    // Lays out the folders before the command and runs it in a child, recorded. Gives the
+    // tree as it was and the recording.
+    std::pair<power_cut::Image, std::vector<disk_recording::Operation>> Record() {
+        const PowerCutCase& walk = GetParam();
+        const fs::path root = fs::path(path_) / "recorded";
+        fs::create_directories(root / "work");
+        fs::create_directories(root / "real");
+        EXPECT_EQ(chdir((root / "work").c_str()), 0);
+        if (walk.layout == Layout::Plain) {
+            WriteBytes(walk.listName, OldList);
+        } else if (walk.layout == Layout::Symlink) {
+            WriteBytes("../real/Phone.Dat", OldList);
+            fs::create_symlink("../real/Phone.Dat", "Phone.Dat");
+        }
+        if (walk.layout != Layout::FirstStart) {
+            WriteBytes("PHONE.TMP", "left over from a removal cut short");
+        }
+        power_cut::Image before = power_cut::Snapshot(root.string());
+        std::vector<std::string> arguments = {walk.command};
+        if (walk.layout == Layout::FirstStart) {
+            arguments.push_back("first-start");
+        }
+        const ChildResult run = RunChild(POWER_CUT_DRIVER, arguments, {});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_EQ(chdir(path_.c_str()), 0);
+        return {std::move(before), disk_recording::Parse(run.output)};
+    }
+
+    bool Acceptable(const std::string& list, bool commandReturned) const {
+        const PowerCutCase& walk = GetParam();
+        if (commandReturned) {
+            return list == walk.states.back();
+        }
+        if (std::find(walk.states.begin(), walk.states.end(), list) != walk.states.end()) {
+            return true;
+        }
+        for (std::size_t step = 0; step + 1 < walk.states.size(); ++step) {
+            if (TornBetween(walk.states[step], walk.states[step + 1], walk.torn[step], list)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Starts the program on the state in a scratch folder; gives why it fails, or "".
+    std::string Check(const power_cut::Image& image, bool commandReturned) {
+        const fs::path root = fs::path(path_) / "replayed";
+        power_cut::Materialise(image, root.string());
+        EXPECT_EQ(chdir((root / "work").c_str()), 0);
+        const StartUp seen = StartProgram();
+        EXPECT_EQ(chdir(path_.c_str()), 0);
+        if (!seen.opened) {
+            return "start-up failed: " + seen.error;
+        }
+        if (!Acceptable(seen.list, commandReturned)) {
+            return "start-up opened a list of " + std::to_string(seen.list.size()) +
+                   " bytes that is none of the lists the command passes through" +
+                   (commandReturned ? " (the command had returned: only its end list will do)"
+                                    : "");
+        }
+        return "";
+    }
+};
+
+std::string Lines(const std::vector<std::string>& items) {
+    std::string lines;
+    for (const std::string& item : items) {
+        lines += "    " + item + "\n";
+    }
+    return lines.empty() ? "    none\n" : lines;
+}
+
+TEST_P(PowerCutWalkTest, EveryStateThatACutMayLeaveOpensACompleteList) {
+    const PowerCutCase& walk = GetParam();
+    auto [before, operations] = Record();
+    ASSERT_FALSE(operations.empty());
+    const power_cut::Model model(std::move(before), std::move(operations));
+    std::size_t states = 0, checked = 0, failures = 0;
+    std::set<std::string> seen;
+    for (std::size_t point = 0; point <= model.Operations(); ++point) {
+        const bool commandReturned = point == model.Operations();
+        for (const power_cut::CrashState& state : model.StatesAt(point)) {
+            ++states;
+            if (!seen.insert(state.image.Key() + (commandReturned ? "returned" : "")).second) {
+                continue;
+            }
+            ++checked;
+            const std::string fault = Check(state.image, commandReturned);
+            if (fault.empty()) {
+                continue;
+            }
+            if (++failures <= 3) {
+                ADD_FAILURE() << walk.name << ", cut "
+                              << (commandReturned
+                                      ? "after the last operation"
+                                      : "before operation " + model.OperationText(point))
+                              << ":\n  " << fault << "\n  kept:\n"
+                              << Lines(state.kept) << "  lost:\n"
+                              << Lines(state.lost) << "  the folders' files:\n"
+                              << power_cut::Describe(state.image);
+            }
+        }
+    }
+    std::printf(
+        "%s: %zu operations recorded, %zu crash states at %zu points, %zu distinct "
+        "folders started\n",
+        walk.name.c_str(), model.Operations(), states, model.Operations() + 1, checked);
+    EXPECT_EQ(failures, 0u) << "states that lose the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PowerCutWalkTest,
+    ::testing::Values(
+        PowerCutCase{"New",
+                     "new",
+                     Layout::Plain,
+                     "Phone.Dat",
+                     {OldList, Edited, Edited + NamedRecord("")},
+                     {{2}, {4}}},
+        PowerCutCase{"Next", "next", Layout::Plain, "Phone.Dat", {OldList, Edited}, {{2}}},
+        PowerCutCase{"Previous", "previous", Layout::Plain, "Phone.Dat", {OldList, Edited}, {{2}}},
+        PowerCutCase{"SearchFound", "search", Layout::Plain, "Phone.Dat", {OldList, Edited}, {{2}}},
+        PowerCutCase{"Exit", "exit", Layout::Plain, "Phone.Dat", {OldList, Edited}, {{2}}},
+        PowerCutCase{"Delete", "delete", Layout::Plain, "Phone.Dat", {OldList, Removed}, {{}}},
+        PowerCutCase{
+            "NextOtherSpelling", "next", Layout::Plain, "phone.dat", {OldList, Edited}, {{2}}},
+        PowerCutCase{
+            "DeleteOtherSpelling", "delete", Layout::Plain, "phone.dat", {OldList, Removed}, {{}}},
+        PowerCutCase{
+            "DeleteRemovedBefore", "delete", Layout::Plain, "PHONE.DAT", {OldList, Removed}, {{}}},
+        PowerCutCase{"NewBehindSymlink",
+                     "new",
+                     Layout::Symlink,
+                     "Phone.Dat",
+                     {OldList, Edited, Edited + NamedRecord("")},
+                     {{2}, {4}}},
+        PowerCutCase{"DeleteBehindSymlink",
+                     "delete",
+                     Layout::Symlink,
+                     "Phone.Dat",
+                     {OldList, Removed},
+                     {{}}},
+        PowerCutCase{"NewOnFirstStart",
+                     "new",
+                     Layout::FirstStart,
+                     "Phone.Dat",
+                     {"", NamedRecord("Edited") + NamedRecord("")},
+                     {{1, 2}}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace giftkeeper
