@@ -1,12 +1,13 @@
 // Runs one command of the program on the list in the working directory, with the disk steps
 // counted and, when asked, one of them crashing or failing. The walk tests start it as a child.
 //
-//   step_driver new|next|previous|search|delete|exit
+//   step_driver new|next|previous|search|delete|exit [record]
 //
-// Before the command it shows record 2 and types "Edited" as its name. The environment chooses
-// the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
-// GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored).
-// Prints the steps taken, one per line; exits 0, or 2 after "error: <message>" on a failure.
+// Before the command it shows the record (2 unless given) and types "Edited" as its name. The
+// environment chooses the fault: GIFTKEEPER_STEP=n with
+// GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a
+// file size limit (with SIGXFSZ ignored). Prints the steps taken, one per line; exits 0, or 2 after
+// "error: <message>" on a failure.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -55,9 +56,9 @@ int main(int argc, char** argv) {
         {"new", cmdNew_Click},       {"next", cmdNext_Click},     {"previous", cmdPrevious_Click},
         {"search", cmdSearch_Click}, {"delete", cmdDelete_Click}, {"exit", cmdExit_Click},
     };
-    const auto command = argc == 2 ? commands.find(argv[1]) : commands.end();
+    const auto command = argc == 2 || argc == 3 ? commands.find(argv[1]) : commands.end();
     if (command == commands.end()) {
-        std::fprintf(stderr, "usage: step_driver new|next|previous|search|delete|exit\n");
+        std::fprintf(stderr, "usage: step_driver new|next|previous|search|delete|exit [record]\n");
         return 64;
     }
     AnsweringWindow window([](const Text&, int) { return IDYES; },
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     ListBrowser browser(window, countdown);
     try {
         browser.Load();
-        browser.CurrentRecord = 2;
+        browser.CurrentRecord = argc == 3 ? std::atoi(argv[2]) : 2;
         browser.ShowCurrentRecord();
         window.SetFieldText(Field::Name, u"Edited");
 
