@@ -52,13 +52,15 @@ void StartDriving() {
         static QPointer<QWidget> answered;
         AnswerOpenBox(answered);
         QWidget* window = ShownWindow();
-        if (clicked || window == nullptr || QApplication::activeModalWidget() != nullptr) {
+        // The user types once the window is active, with the focus in its first box.
+        if (clicked || window == nullptr || !window->isActiveWindow() ||
+            QApplication::focusWidget() == nullptr ||
+            QApplication::activeModalWidget() != nullptr) {
             return;
         }
         clicked = true;
-        if (QWidget* focus = QApplication::focusWidget()) {
-            QTest::keyClicks(focus, QString::fromLocal8Bit(qgetenv("GIFTKEEPER_DRIVE_TYPE")));
-        }
+        QTest::keyClicks(QApplication::focusWidget(),
+                         QString::fromLocal8Bit(qgetenv("GIFTKEEPER_DRIVE_TYPE")));
         // Clicked from an event of its own: the boxes the click opens run in a loop of their
         // own, in which this timer, still in its handler, would never fire again.
         const QString name = QString::fromLocal8Bit(qgetenv("GIFTKEEPER_DRIVE_CLICK"));
