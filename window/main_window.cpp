@@ -29,6 +29,7 @@
 #include "window/commands.h"
 #include "window/multi_line_text_box.h"
 #include "window/name_search.h"
+#include "window/storable_text.h"
 
 namespace giftkeeper {
 namespace {
@@ -234,7 +235,9 @@ Form1::Form1(Clock clock, QWidget* parent)
             box = txtComments_;
         } else {
             auto* line = new QLineEdit(this);
-            line->setMaxLength(LayoutOf(layout.Shows).Width);
+            const int width = LayoutOf(layout.Shows).Width;
+            line->setMaxLength(StorableTextValidator::BoxMaxLength(width));
+            line->setValidator(new StorableTextValidator(width, line));
             textBoxes_[static_cast<int>(layout.Shows)] = line;
             box = line;
         }
