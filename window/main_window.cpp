@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -295,6 +296,7 @@ Form1::Form1(Clock clock, QWidget* parent)
         button->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         button->setFont(ComicFont(8.25, layout.Underlined));
         connect(button, &QPushButton::clicked, this, layout.Click);
+        button->installEventFilter(this);
         focusOrder.append(button);
     }
 
@@ -413,6 +415,22 @@ void Form1::SetCountdownText(const Text& text) {
 
 void Form1::FocusName() {
     txtName_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a button clicks it, as Space does; outside a dialog the toolkit leaves it unused.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            modifiers == Qt::NoModifier) {
+            if (!key->isAutoRepeat()) {
+                static_cast<QPushButton*>(watched)->animateClick();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::paintEvent(QPaintEvent* event) {
