@@ -3,11 +3,11 @@
 //
 //   step_driver new|next|previous|search|delete|exit [record]
 //
-// Before the command it shows the record (2 unless given) and types "Edited" as its name. The
-// environment chooses the fault: GIFTKEEPER_STEP=n with
-// GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a
-// file size limit (with SIGXFSZ ignored). Prints the steps taken, one per line; exits 0, or 2 after
-// "error: <message>" on a failure.
+// Before the command it shows record 2, or the one given, and types "Edited" as its name.
+// The environment chooses the fault: GIFTKEEPER_STEP=n with
+// GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and GIFTKEEPER_FILE_SIZE_LIMIT=bytes
+// for a file size limit (with SIGXFSZ ignored).
+// Prints the steps taken, one per line; exits 0, or 2 after "error: <message>" on a failure.
 #include <sys/resource.h>
 
 #include <csignal>
