@@ -2,9 +2,16 @@
 // lives in the working directory.
 #include <QApplication>
 
+#include <csignal>
+
 #include "window/main_window.h"
 
 int main(int argc, char* argv[]) {
+    // A write past a file size limit (one set by the desktop session, or prlimit) raises
+    // SIGXFSZ, which by default kills at once: no message, the edit on screen lost. Ignored, the
+    // write fails with EFBIG and the window reports it as any failing write, naming the file.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimmerday"));
     // No display name: Qt would append it to every title bar, and the captions and box titles

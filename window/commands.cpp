@@ -18,7 +18,15 @@ void cmdNew_Click(ListBrowser& browser) {
         // and one wait for the disk save them both.
         browser.TakeRecordOnScreen();
         const std::array<PersonRecord, 2> both = {browser.Person, blank};
-        browser.FileNum.WriteRecords(browser.CurrentRecord, both);
+        try {
+            browser.FileNum.WriteRecords(browser.CurrentRecord, both);
+        } catch (const FileError&) {
+            // A failed write is undone whole, the save with it; the save alone was to reach the
+            // disk before the new record was tried, so it is written again, and the first
+            // failure is still the one reported.
+            browser.FileNum.WriteRecord(browser.CurrentRecord, browser.Person);
+            throw;
+        }
     } else {
         browser.SavecurrentRecord();
         browser.FileNum.WriteRecord(browser.RecordCount + 1, blank);

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,8 +17,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,7 @@
 #include "window/commands.h"
 #include "window/multi_line_text_box.h"
 #include "window/name_search.h"
+#include "window/storable_text.h"
 
 namespace giftkeeper {
 namespace {
@@ -88,13 +93,34 @@ struct LabelLayout {
     int Left, Top, Width, Height;
     double Points;
     bool Underlined;
-    QRgb Colour;                 // 0: the platform's label colour
+    QRgb Colour;                 // 0: the labels' own colour, LabelText
     std::optional<Field> Buddy;  // the box it names, for screen readers
 };
 
 constexpr QRgb Black = 0xFF000000;
 constexpr QRgb DarkGreen = 0xFF008000;
 constexpr QRgb BrightGreen = 0xFF00FF00;
+// Every label stands on the fixed red, so its text keeps the classic black whatever the desktop
+// theme: a dark theme's light text would leave "Name:" and "Home:", black by design, alone.
+constexpr QRgb LabelText = Black;
+
+// The text boxes are 19 pixels high, laid out for text of 8.25 points. They keep the platform's
+// face, at that size or less, so that their line fits: a desktop with larger text scales the
+// whole window instead (QT_SCALE_FACTOR, Xft.dpi).
+constexpr double TextBoxPoints = 8.25;
+QFont TextBoxFont(const QWidget& window, int height) {
+    QFont font = window.font();
+    // The frame, and a pixel of margin above and below the line, as the single-line box has.
+    const int room = height - 2 * window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 2;
+    double points =
+        std::min(font.pointSizeF() > 0 ? font.pointSizeF() : TextBoxPoints, TextBoxPoints);
+    font.setPointSizeF(points);
+    while (QFontMetrics(font).height() > room && points > 5) {
+        points -= 0.25;
+        font.setPointSizeF(points);
+    }
+    return font;
+}
 
 // In tab order. All are in the rounded face but this one, in the capitals face.
 constexpr const char* CapitalsLabel = "Label2";
@@ -198,9 +224,8 @@ Form1::Form1(Clock clock, QWidget* parent)
                            ? CapitalsFont(layout.Points)
                            : ComicFont(layout.Points, layout.Underlined));
         QPalette palette = onRed;
-        if (layout.Colour != 0) {
-            palette.setColor(QPalette::WindowText, QColor::fromRgb(layout.Colour));
-        }
+        palette.setColor(QPalette::WindowText,
+                         QColor::fromRgb(layout.Colour != 0 ? layout.Colour : LabelText));
         label->setPalette(palette);
         if (std::strcmp(layout.Name, "Label1") == 0) {
             Label1_ = label;
@@ -222,6 +247,7 @@ Form1::Form1(Clock clock, QWidget* parent)
 
     QList<QWidget*> focusOrder;
     std::array<QWidget*, FieldCount> boxes{};  // by Field, for the labels' buddies
+    const QFont boxFont = TextBoxFont(*this, Pixels(285));
     for (const TextBoxLayout& layout : TextBoxes) {
         QWidget* box;
         if (layout.Shows == Field::Comments) {
@@ -234,12 +260,15 @@ Form1::Form1(Clock clock, QWidget* parent)
             box = txtComments_;
         } else {
             auto* line = new QLineEdit(this);
-            line->setMaxLength(LayoutOf(layout.Shows).Width);
+            const int width = LayoutOf(layout.Shows).Width;
+            line->setMaxLength(StorableTextValidator::BoxMaxLength(width));
+            line->setValidator(new StorableTextValidator(width, line));
             textBoxes_[static_cast<int>(layout.Shows)] = line;
             box = line;
         }
         box->setObjectName(QString::fromLatin1(layout.Name));
         box->setAccessibleName(QString::fromLatin1(layout.Holds));
+        box->setFont(boxFont);
         box->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         focusOrder.append(box);
         boxes[static_cast<int>(layout.Shows)] = box;
@@ -267,6 +296,7 @@ Form1::Form1(Clock clock, QWidget* parent)
         button->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
         button->setFont(ComicFont(8.25, layout.Underlined));
         connect(button, &QPushButton::clicked, this, layout.Click);
+        button->installEventFilter(this);
         focusOrder.append(button);
     }
 
@@ -385,6 +415,22 @@ void Form1::SetCountdownText(const Text& text) {
 
 void Form1::FocusName() {
     txtName_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a button clicks it, as Space does; outside a dialog the toolkit leaves it unused.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            modifiers == Qt::NoModifier) {
+            if (!key->isAutoRepeat()) {
+                static_cast<QPushButton*>(watched)->animateClick();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::paintEvent(QPaintEvent* event) {

@@ -7,38 +7,34 @@
 
 #include <climits>
 
+#include "window/storable_text.h"
+
 namespace giftkeeper {
 namespace {
 
 // The characters that the editor turns into a new line when they are inserted.
 bool IsLineBreak(QChar character) {
     return character == u'\n' || character == u'\r' || character == QChar::ParagraphSeparator ||
-           character == QChar::LineSeparator || character == QChar(0xFDD0) ||
-           character == QChar(0xFDD1);
+           character == QChar::LineSeparator;
 }
 
-struct Measure {
-    qsizetype Kept;  // characters of the text that fit
-    int Used;        // what they take once stored
-};
-
-Measure MeasureFit(const QString& text, int room) {
-    Measure measure{0, 0};
-    while (measure.Kept < text.size()) {
-        const QChar character = text[measure.Kept];
-        const bool pairs =
-            measure.Kept + 1 < text.size() &&
-            ((character == u'\r' && text[measure.Kept + 1] == u'\n') ||
-             (character.isHighSurrogate() && text[measure.Kept + 1].isLowSurrogate()));
-        const qsizetype step = pairs ? 2 : 1;
-        const int cost = pairs || IsLineBreak(character) ? 2 : 1;
-        if (measure.Used + cost > room) {
-            break;
+// The form in which an edited comment stores its line breaks: CR LF unless the comment shown
+// has one-byte breaks, then that byte (LF where it has both kinds).
+QString LineBreakOf(const QString& text) {
+    bool lineFeed = false;
+    bool carriageReturn = false;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n') {
+            ++index;
+        } else if (text[index] == u'\n') {
+            lineFeed = true;
+        } else if (text[index] == u'\r') {
+            carriageReturn = true;
         }
-        measure.Used += cost;
-        measure.Kept += step;
     }
-    return measure;
+    return lineFeed         ? QStringLiteral("\n")
+           : carriageReturn ? QStringLiteral("\r")
+                            : QStringLiteral("\r\n");
 }
 
 }  // namespace
@@ -46,8 +42,7 @@ Measure MeasureFit(const QString& text, int room) {
 MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
 QString MultiLineTextBox::StoredText() const {
-    // Until the user changes it, the text is exactly what was shown, whatever it holds: a lone
-    // CR or LF shows as a line break but must be saved back as it was.
+    // Until the user changes it, the text is exactly what was shown, whatever it holds.
     if (!document()->isModified()) {
         return shown_;
     }
@@ -57,7 +52,7 @@ QString MultiLineTextBox::StoredText() const {
     stored.reserve(raw.size());
     for (QChar character : raw) {
         if (character == QChar::ParagraphSeparator || character == QChar::LineSeparator) {
-            stored += u"\r\n";
+            stored += lineBreak_;
         } else {
             stored += character;
         }
@@ -67,49 +62,83 @@ QString MultiLineTextBox::StoredText() const {
 
 void MultiLineTextBox::SetStoredText(const QString& text) {
     shown_ = text;
+    lineBreak_ = LineBreakOf(text);
     setPlainText(text);
     document()->setModified(false);
 }
 
-QString MultiLineTextBox::Fit(const QString& text, int room) {
-    return text.left(MeasureFit(text, room).Kept);
+qsizetype MultiLineTextBox::FitLength(const QString& text, int room, int* used) const {
+    qsizetype kept = 0;
+    int taken = 0;
+    while (kept < text.size()) {
+        const bool crLf = text[kept] == u'\r' && kept + 1 < text.size() && text[kept + 1] == u'\n';
+        const int cost = IsLineBreak(text[kept]) ? static_cast<int>(lineBreak_.size()) : 1;
+        if (taken + cost > room) {
+            break;
+        }
+        taken += cost;
+        kept += crLf ? 2 : 1;
+    }
+    if (used) {
+        *used = taken;
+    }
+    return kept;
 }
 
-int MultiLineTextBox::StoredLength(const QString& text) {
-    return MeasureFit(text, INT_MAX).Used;
+int MultiLineTextBox::StoredLength(const QString& text) const {
+    int used = 0;
+    FitLength(text, INT_MAX, &used);
+    return used;
 }
 
 int MultiLineTextBox::Room() const {
     const int selected = StoredLength(textCursor().selectedText());
-    return maxLength_ - (static_cast<int>(StoredText().size()) - selected);
+    return maxLength_ - (StoredLength(document()->toRawText()) - selected);
+}
+
+void MultiLineTextBox::InsertTyped(const QString& text) {
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void MultiLineTextBox::keyPressEvent(QKeyEvent* event) {
-    QString inserted;
+    QString typed;
     if (event->matches(QKeySequence::InsertParagraphSeparator) ||
         event->matches(QKeySequence::InsertLineSeparator)) {
-        inserted = QStringLiteral("\n");
-    } else if (!event->text().isEmpty() &&
-               (event->text().front().isPrint() || event->text().front() == u'\t')) {
-        inserted = event->text();
+        typed = QStringLiteral("\n");
+    } else if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
+               (event->text().front().isPrint() || event->text().front().isSurrogate() ||
+                event->text().front() == u'\t')) {
+        typed = event->text();
     }
-    if (!isReadOnly() && !inserted.isEmpty() && StoredLength(inserted) > Room()) {
-        // As a full single-line box does: the key is taken and nothing is typed.
-        event->accept();
+    if (isReadOnly() || typed.isEmpty()) {
+        QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    const QString storable = StorableText(typed);
+    if (StoredLength(storable) > Room()) {
+        // As a full single-line box does: the key is taken and nothing is typed.
+        event->accept();
+    } else if (storable != typed) {
+        InsertTyped(storable);
+        event->accept();
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+    }
 }
 
 void MultiLineTextBox::inputMethodEvent(QInputMethodEvent* event) {
     const QString committed = event->commitString();
-    const QString fitted = Fit(committed, Room());
-    if (isReadOnly() || fitted.size() == committed.size()) {
+    QString storable = StorableText(committed, nullptr, true);
+    storable.truncate(FitLength(storable, Room()));
+    if (isReadOnly() || storable == committed) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
     QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(fitted, event->replacementStart(), event->replacementLength());
+    cut.setCommitString(storable, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&cut);
     event->accept();
 }
@@ -119,14 +148,10 @@ void MultiLineTextBox::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    const QString text = source->text();
-    const QString fitted = Fit(text, Room());
-    if (fitted.size() == text.size()) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
+    QString storable = StorableText(source->text(), nullptr, true);
+    storable.truncate(FitLength(storable, Room()));
     QMimeData cut;
-    cut.setText(fitted);
+    cut.setText(storable);
     QPlainTextEdit::insertFromMimeData(&cut);
 }
 

@@ -1,11 +1,11 @@
 // Runs one command of the program on the list in the working directory, with the disk steps
 // counted and, when asked, one of them crashing or failing. The walk tests start it as a child.
 //
-//   step_driver start|new|next|previous|search|delete|exit
+//   step_driver start|new|next|previous|search|delete|exit [record]
 //
 // "start" counts the steps of start-up itself and runs no command. Otherwise, before the command
-// it shows record 2 and types "Edited" as its name. The environment chooses the fault:
-// GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
+// it shows record 2, or the one given, and types "Edited" as its name. The environment chooses
+// the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
 // GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored);
 // GIFTKEEPER_TRACE_READS=1 adds the command's reads to the trace.
 // Prints the steps taken, one per line; exits 0, 2 after "error: <message>" on a failure, or 3
@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
         {"search", cmdSearch_Click}, {"delete", cmdDelete_Click}, {"exit", cmdExit_Click},
     };
     const bool startOnly = argc == 2 && std::strcmp(argv[1], "start") == 0;
-    const auto command = argc == 2 ? commands.find(argv[1]) : commands.end();
+    const auto command = argc == 2 || argc == 3 ? commands.find(argv[1]) : commands.end();
     if (command == commands.end() && !startOnly) {
-        std::fprintf(stderr, "usage: step_driver start|new|next|previous|search|delete|exit\n");
+        std::fprintf(stderr,
+                     "usage: step_driver start|new|next|previous|search|delete|exit [record]\n");
         return 64;
     }
     std::string shown;
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        browser.CurrentRecord = 2;
+        browser.CurrentRecord = argc == 3 ? std::atoi(argv[2]) : 2;
         browser.ShowCurrentRecord();
         window.SetFieldText(Field::Name, u"Edited");
 

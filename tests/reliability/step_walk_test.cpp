@@ -183,5 +183,33 @@ TEST_F(FileSizeLimitTest, NewBeyondTheLimitFailsAndLeavesTheSavedList) {
     }
 }
 
+// On the last record, New writes the save and the new record in one write. When that write
+// fails, the save still reaches the disk, as it does when it is written on its own first, and
+// nothing of the new record does.
+class NewOnTheLastRecordTest : public ScratchDirectory {};
+
+TEST_F(NewOnTheLastRecordTest, AFailedAppendKeepsTheSave) {
+    const std::string saved =
+        NamedRecord("Person 1") + NamedRecord("Person 2") + NamedRecord("Edited");
+    const struct {
+        std::vector<std::string> environment;
+        std::string reason;
+    } cases[] = {
+        {{"GIFTKEEPER_STEP=1", "GIFTKEEPER_STEP_ACTION=ENOSPC"}, "No space left on device"},
+        {{"GIFTKEEPER_STEP=1", "GIFTKEEPER_STEP_ACTION=EIO"}, "Input/output error"},
+        {{"GIFTKEEPER_STEP=2", "GIFTKEEPER_STEP_ACTION=EIO"}, "Input/output error"},
+        {{"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size())}, "File too large"},
+        {{"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size() + 400)}, "File too large"},
+    };
+    for (const auto& [environment, reason] : cases) {
+        SCOPED_TRACE(environment.front());
+        WriteBytes("Phone.Dat", OldList);
+        const ChildResult failed = RunChild(STEP_DRIVER, {"new", "3"}, environment);
+        EXPECT_EQ(failed.exitStatus, 2) << "never reported as success";
+        EXPECT_EQ(failed.output, "error: Phone.Dat: " + reason + "\n");
+        EXPECT_EQ(ReadBytes("Phone.Dat"), saved);
+    }
+}
+
 }  // namespace
 }  // namespace giftkeeper

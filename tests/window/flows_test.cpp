@@ -2,6 +2,7 @@
 // list's bytes checked after each: New, Next, Previous, Delete, Exit, Search, About, and closing
 // the window by its frame.
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,6 +48,24 @@ bool AllBoxesEmpty(const Form1& form) {
 // again after a box.
 QString FocusName(const Form1& form) {
     return form.focusWidget() ? form.focusWidget()->objectName() : QString();
+}
+
+// Presses `key` in the next modal box, at the control that has the focus there, as the user
+// does at the keyboard. A box the key leaves open is closed after a few seconds.
+void PressInNextBox(QWidget* window, Qt::Key key) {
+    auto* poll = new QTimer(window);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, key] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isActiveWindow() || box->focusWidget() == nullptr) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(3000, box, &QDialog::reject);
+        QTest::keyClick(box->focusWidget(), key);
+    });
+    poll->start();
 }
 
 }  // namespace
@@ -252,6 +271,50 @@ class FlowsTest : public ScratchFolderTest {
         QCOMPARE(ended.count(), 0);
         QVERIFY(!form->HasEnded());
         QVERIFY(form->isVisible());
+    }
+
+    // Enter, and the keypad's Enter, click the button that has the focus, as Space does.
+    void enterOnAFocusedButtonClicksIt_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+
+    void enterOnAFocusedButtonClicksIt() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        WriteList(NumberedRecords(2));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        auto* next = Find<QPushButton>(*form, "cmdNext");
+        next->setFocus();
+        QTest::keyClick(next, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(form->windowTitle(), Caption2Of2);
+        QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
+        QVERIFY(user.Seen().isEmpty());
+    }
+
+    // In the boxes, Enter presses the default button and Escape answers No.
+    void theBoxesKeepEnterAndEscape() {
+        WriteList(NumberedRecords(2));
+        const auto form = StartForm();
+        QSignalSpy ended(form.get(), &Form1::Ended);
+        auto* exit = Find<QPushButton>(*form, "cmdExit");
+
+        PressInNextBox(form.get(), Qt::Key_Escape);
+        exit->setFocus();
+        QTest::keyClick(exit, Qt::Key_Return);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr && !exit->isDown());
+        QTest::qWait(200);
+        QCOMPARE(ended.count(), 0);
+
+        PressInNextBox(form.get(), Qt::Key_Return);
+        exit->setFocus();
+        QTest::keyClick(exit, Qt::Key_Return);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ListBytes(), NumberedRecords(2));
     }
 
     void closingTheWindowEndsWithoutAskingOrSaving() {

@@ -2,13 +2,16 @@
 // window's size, border and icon; the focus order; the limits of the text boxes; the countdown.
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -141,7 +144,11 @@ class LayoutTest : public ScratchFolderTest {
         QCOMPARE(Caption(control), caption);
 
         const QFont font = control->font();
-        if (family.isEmpty()) {
+        if (kind == "QLineEdit" || kind == "QPlainTextEdit") {
+            // The platform's face, at the size the boxes are laid out for, or less to fit.
+            QCOMPARE(font.family(), QApplication::font().family());
+            QVERIFY2(font.pointSizeF() <= 8.25, qPrintable(QString::number(font.pointSizeF())));
+        } else if (family.isEmpty()) {
             QCOMPARE(font, QApplication::font());
         } else {
             QCOMPARE(font.families().value(0), family);
@@ -154,7 +161,7 @@ class LayoutTest : public ScratchFolderTest {
         const QPalette palette = control->palette();
         if (kind == "QLabel") {
             QCOMPARE(palette.color(QPalette::WindowText),
-                     colour.isValid() ? colour : platform.color(QPalette::WindowText));
+                     colour.isValid() ? colour : QColor(Qt::black));
             QCOMPARE(palette.color(QPalette::Window), Red);
         } else {
             // Text boxes and buttons keep the platform's colours, outlines included.
@@ -163,6 +170,57 @@ class LayoutTest : public ScratchFolderTest {
                 QCOMPARE(palette.color(role), platform.color(role));
             }
         }
+    }
+
+    // A dark desktop theme with large text: the labels on the red stay black but for the two
+    // green ones, the boxes and buttons take the theme's colours, and every text box's line
+    // fits its height.
+    void aDarkThemeWithLargeTextLeavesTheWindowWhole() {
+        const QPalette platformPalette = QApplication::palette();
+        const QFont platformFont = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setPalette(platformPalette);
+            QApplication::setFont(platformFont);
+        });
+        QPalette dark(QColor(45, 45, 45), QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        QFont large = platformFont;
+        large.setPointSizeF(11);
+        QApplication::setFont(large);
+
+        const auto form = StartForm();
+        for (QLabel* label : form->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
+                continue;
+            }
+            const QString name = label->objectName();
+            const QColor expected = name == "Label2"     ? QColor(0, 128, 0)
+                                    : name == "lblSizes" ? QColor(0, 255, 0)
+                                                         : QColor(Qt::black);
+            QCOMPARE(label->palette().color(QPalette::WindowText), expected);
+        }
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            if (qobject_cast<QLineEdit*>(control) || qobject_cast<QPushButton*>(control) ||
+                qobject_cast<QPlainTextEdit*>(control)) {
+                QCOMPARE(control->palette().color(QPalette::Text), dark.color(QPalette::Text));
+                QCOMPARE(control->palette().color(QPalette::Base), dark.color(QPalette::Base));
+            }
+        }
+
+        const int frame = form->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        for (QWidget* box : form->findChildren<QWidget*>()) {
+            if (qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box)) {
+                QCOMPARE(box->font().family(), large.family());
+                const int line = QFontMetrics(box->font()).height();
+                QVERIFY2(line <= box->height() - 2 * frame - 2,
+                         qPrintable(box->objectName() + ": " + QString::number(line)));
+            }
+        }
+        // The comments in the same font as the single-line boxes.
+        QCOMPARE(Find(*form, "txtComments")->font(), Find(*form, "txtEmail")->font());
     }
 
     void theFacesAskedForFallBackToInstalledOnes() {

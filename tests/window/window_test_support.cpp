@@ -70,6 +70,15 @@ std::unique_ptr<Form1> StartForm(Clock clock) {
     return form;
 }
 
+void TypeCharacters(QWidget* box, const QString& text) {
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const qsizetype units = text[index].isHighSurrogate() && index + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(index, units),
+                            Qt::NoModifier);
+        index += units - 1;
+    }
+}
+
 BoxAnswerer::BoxAnswerer(QWidget* window) : poll_(new QTimer(window)) {
     poll_->setInterval(10);
     connect(poll_, &QTimer::timeout, this, &BoxAnswerer::Poll);
@@ -151,7 +160,7 @@ bool BoxAnswerer::Give(QWidget* box, const Answer& answer) {
             return false;
         }
         if (!answer.Cancel) {
-            QTest::keyClicks(line, answer.Typed);
+            TypeCharacters(line, answer.Typed);
         }
         button = buttons->button(answer.Cancel ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok);
     }

@@ -70,6 +70,10 @@ QByteArray ListBytes();
 // Load and show, as the program starts, then wait until the window is active.
 std::unique_ptr<Form1> StartForm(Clock clock = SystemClock);
 
+// Each character in a key press of its own, as a keyboard sends it: a character beyond the
+// Basic Multilingual Plane comes as its two units in one press.
+void TypeCharacters(QWidget* box, const QString& text);
+
 template <typename Control = QWidget>
 Control* Find(QWidget& window, const char* name) {
     return window.findChild<Control*>(QString::fromLatin1(name));
@@ -98,7 +102,7 @@ class BoxAnswerer : public QObject {
 
     // The next box is a message box; press `button`.
     void Press(QMessageBox::StandardButton button);
-    // The next box is an input box; type `text` and press OK.
+    // The next box is an input box; type `text`, any characters, and press OK.
     void Type(const QString& text);
     // The next box is an input box; press Cancel.
     void Cancel();

@@ -1,0 +1,37 @@
+// What the list can store of a text, applied by the text boxes the moment text enters them, so
+// that a box always shows what the list will store: every character of the Windows-1252 code
+// page stays as it is, every other one becomes one '?', a character beyond the Basic
+// Multilingual Plane (two UTF-16 units, an emoji) included.
+#pragma once
+
+#include <QString>
+#include <QValidator>
+
+namespace giftkeeper {
+
+// With `keepLineBreaks`, the line and paragraph separators, which the multi-line box stores as
+// its line breaks, stay too. `position`, a place in `text` such as the cursor, moves along.
+QString StorableText(const QString& text, qsizetype* position = nullptr,
+                     bool keepLineBreaks = false);
+
+// Keeps the text of a single-line box storable and at most `width` characters, however it came
+// in: typed, pasted, dropped or composed by an input method. Where the text passes the width,
+// the characters just before the cursor, the end of what came in, are the ones refused. The
+// box's own maximum length must leave room for `width` characters of two units each, since it
+// counts units and cuts before the characters are known.
+class StorableTextValidator : public QValidator {
+    Q_OBJECT
+
+  public:
+    StorableTextValidator(int width, QObject* parent);
+
+    State validate(QString& text, int& position) const override;
+
+    // The box's maximum length that leaves the validator the last word.
+    static int BoxMaxLength(int width) { return 2 * width; }
+
+  private:
+    int width_;
+};
+
+}  // namespace giftkeeper
