@@ -16,9 +16,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStringList>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstddef>
@@ -48,6 +50,9 @@ QRect Place(int left, int top, int width, int height) {
 }
 
 const QColor Red(192, 0, 0);
+
+// The window's one size, border excluded.
+const QSize DesignSize(Pixels(9030), Pixels(7275));
 
 // The faces asked for first are seldom installed on Linux; the second of each is one that
 // scripts/install-deps installs and that looks alike.
@@ -193,7 +198,7 @@ Form1::Form1(Clock clock, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     move(Pixels(1695), Pixels(945));
-    setFixedSize(Pixels(9030), Pixels(7275));
+    setFixedSize(DesignSize);
     // Every control asks the window for its screen as it is made and given a font; until the
     // window is shown, the toolkit looks that screen up by the window's place at each ask. Named
     // once here, it is the screen the toolkit would have chosen by that place.
@@ -440,6 +445,47 @@ void Form1::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (const QRect& rect : event->region()) {
         painter.fillRect(rect, Red);
+    }
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    FollowWaylandMaximize();
+    QWidget::showEvent(event);
+}
+
+// On Wayland, the toolkit's own title bar offers maximize whatever the window's flags, and the
+// compositor grants it: its next frame must then have the maximized size, or the compositor
+// drops the connection and the program with it. The toolkit sizes that frame by the window's
+// limits, so they are lifted as soon as maximize is asked, before the compositor's answer
+// comes in; the ground is painted wherever the window reaches. Back to normal, the fixed size
+// returns.
+void Form1::FollowWaylandMaximize() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return;
+    }
+    connect(windowHandle(), &QWindow::windowStateChanged, this, &Form1::LiftFixedSizeToMaximize,
+            Qt::UniqueConnection);
+}
+
+void Form1::LiftFixedSizeToMaximize(Qt::WindowState asked) {
+    if (asked == Qt::WindowMaximized) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void Form1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        KeepFixedSizeUnlessMaximized();
+    }
+    QWidget::changeEvent(event);
+}
+
+// Only once the compositor has taken the window out of maximized: until then, every frame must
+// keep the maximized size.
+void Form1::KeepFixedSizeUnlessMaximized() {
+    if (!isMaximized() && minimumSize() != DesignSize) {
+        setFixedSize(DesignSize);
     }
 }
 

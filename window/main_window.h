@@ -15,6 +15,7 @@
 
 class QCloseEvent;
 class QPaintEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -55,9 +56,11 @@ class Form1 : public QWidget, public WindowOperations {
 
   protected:
     int ShowMessageBox(const Text& text, int style, const Text& title) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void cmdNew_Click();
@@ -76,6 +79,10 @@ class Form1 : public QWidget, public WindowOperations {
     // No event of the window runs from here on.
     void Stop();
     void End(int status);
+    // Wayland only: a maximize that the title bar asks for is granted, not refused.
+    void FollowWaylandMaximize();
+    void LiftFixedSizeToMaximize(Qt::WindowState asked);
+    void KeepFixedSizeUnlessMaximized();
 
     std::array<QLineEdit*, FieldCount> textBoxes_{};  // by Field; none for Comments
     MultiLineTextBox* txtComments_ = nullptr;
