@@ -52,9 +52,16 @@ std::string Time(double seconds) {
     return text;
 }
 
+std::string Millions(double instructions) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fM instr", instructions / 1e6);
+    return text;
+}
+
 }  // namespace
 
-int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
+int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs,
+             const InstructionCounter& countInstructions) {
     std::vector<char*> arguments(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
@@ -65,6 +72,15 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    // Each benchmark is counted once, however many pairs it is in.
+    std::map<std::string, std::optional<double>> counted;
+    const auto instructionsOf = [&](const std::string& benchmark) {
+        if (!counted.contains(benchmark)) {
+            counted[benchmark] = countInstructions ? countInstructions(benchmark) : std::nullopt;
+        }
+        return counted[benchmark];
+    };
 
     bool allMet = true;
     for (const Pair& pair : pairs) {
@@ -83,7 +99,25 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
             continue;
         }
         bool met;
-        if (pair.memory) {
+        if (pair.instructions) {
+            const double figureSeconds = figure->second.seconds;
+            const double baselineSeconds = baseline->second.seconds;
+            const std::optional<double> figureCount = instructionsOf(pair.figure);
+            const std::optional<double> baselineCount = instructionsOf(pair.baseline);
+            if (!figureCount || !baselineCount) {
+                std::printf("%-52s not compared: instructions not counted\n", pair.title.c_str());
+                allMet = false;
+                continue;
+            }
+            const double ratio = *figureCount / *baselineCount;
+            met = ratio <= pair.goal;
+            std::printf("%-52s %12s  baseline %12s  ratio %5.2f  goal <= %.2f  %s\n",
+                        pair.title.c_str(), Millions(*figureCount).c_str(),
+                        Millions(*baselineCount).c_str(), ratio, pair.goal, met ? "met" : "MISSED");
+            std::printf("%-52s %12s  baseline %12s  ratio %5.2f  (wall time, not judged)\n", "",
+                        Time(figureSeconds).c_str(), Time(baselineSeconds).c_str(),
+                        figureSeconds / baselineSeconds);
+        } else if (pair.memory) {
             const double difference =
                 (figure->second.peakRss - baseline->second.peakRss) / (1024.0 * 1024.0);
             met = difference < pair.goal;

@@ -2,6 +2,8 @@
 // side by side in the same binary, their ratio and the goal.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,20 @@ struct Pair {
     std::string baseline;
     double goal;          // the ratio may not exceed it; for memory pairs, the MiB difference
     bool memory = false;  // compares the "peak_rss" counters (bytes) as a difference
+    // Compares the instructions of one run of each, counted by the counter given to RunPairs;
+    // the times are shown beside them. For work whose wall time a busy machine makes too noisy
+    // to judge, while its instruction count stays put.
+    bool instructions = false;
 };
+
+// The instructions that one run of a benchmark's work executes, or nothing when they could not
+// be counted (the counter says why).
+using InstructionCounter = std::function<std::optional<double>(const std::string& benchmark)>;
 
 // Google Benchmark's command line is accepted; by default every benchmark runs five times,
 // figures and baselines interleaved, and the medians are compared. Exits non-zero when a goal
-// is missed.
-int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs);
+// is missed. A pair is compared only when both its sides ran, so a filter chooses pairs too.
+int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs,
+             const InstructionCounter& countInstructions = {});
 
 }  // namespace giftkeeper::bench
