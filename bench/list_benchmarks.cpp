@@ -1,11 +1,13 @@
 // What the list costs at 100,000 records (80.4 MB), each figure against the least that its work
-// needs, measured on the same file with the page cache warm: a search that finds nothing against
-// reading the file; a Delete against copying the file with the sync and rename a removal needs;
-// Next, Previous and New against one record read and written with the same sync; a search for
-// the last person of a sparse list of 2^31 - 1 records (1.7 TB, two records of data) against
-// reading its data; and the peak memory of searching and deleting at 100,000 records against 10.
+// needs, on the same list with the page cache warm: a search that finds nothing against reading
+// the file; a Delete against copying the file with the sync and rename a removal needs; Next,
+// Previous and New against one record read and written with the same sync; a search for the
+// last person of a sparse list of 2^31 - 1 records (1.7 TB, two records of data) against reading
+// its data; and the peak memory of searching and deleting at 100,000 records against 10.
 //
-// Runs in the working directory, which should be on a real disk: every save waits for it.
+// Runs in the working directory, which should be on a real disk: every save waits for it. The
+// pairs that wait for the disk run their two sides in turn, so that another program's writes
+// slow both alike.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -125,97 +127,112 @@ void ReadSparseData(benchmark::State& state) {
     close(file);
 }
 
+// The baselines work on a list of their own, so that neither side of a pair touches the other's.
+constexpr char BaselineList[] = "BASELINE.DAT";
+
+// What a removal needs at the least: the list copied, synced and renamed, the folder synced.
+void CopyListSyncRename() {
+    const int source = open(BaselineList, O_RDONLY | O_CLOEXEC);
+    const int copy = open("COPY.TMP", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    off_t in = 0, out = 0;
+    while (copy_file_range(source, &in, copy, &out, LargeList * RecordBytes, 0) > 0) {
+    }
+    if (fsync(copy) != 0 || close(copy) != 0 || close(source) != 0 ||
+        rename("COPY.TMP", "COPY.DAT") != 0) {
+        Fail("COPY.TMP");
+    }
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(directory);
+    close(directory);
+}
+
+// Delete record 1, each time of a fresh list, in turn with copying a list as a removal needs.
 void DeleteFirst(benchmark::State& state) {
     PutList(LargeList, "PHONE.DAT");
     Program program;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PutList(LargeList, "PHONE.DAT");
-        program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
-        program.browser.RecordCount = LargeList;
-        program.GoTo(1);
-        state.ResumeTiming();
-        cmdDelete_Click(program.browser);
-    }
+    const Work deleteFirst{.run = [&] { cmdDelete_Click(program.browser); },
+                           .prepare =
+                               [&] {
+                                   PutList(LargeList, "PHONE.DAT");
+                                   program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
+                                   program.browser.RecordCount = LargeList;
+                                   program.GoTo(1);
+                               }};
+    const Work copySyncRename{.run = CopyListSyncRename,
+                              .prepare = [] { PutList(LargeList, BaselineList); }};
+    TimeInTurn(state, deleteFirst, copySyncRename);
 }
 
-void CopyFileSyncRename(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        PutList(LargeList, "PHONE.DAT");
-        state.ResumeTiming();
-        const int source = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
-        const int copy = open("COPY.TMP", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        off_t in = 0, out = 0;
-        while (copy_file_range(source, &in, copy, &out, LargeList * RecordBytes, 0) > 0) {
+// A fresh copy of the list of 100,000 as the baselines' own, open for reading and writing.
+class BaselineFile {
+  public:
+    BaselineFile() {
+        PutList(LargeList, BaselineList);
+        file_ = open(BaselineList, O_RDWR | O_CLOEXEC);
+        if (file_ < 0) {
+            Fail(BaselineList);
         }
-        if (fsync(copy) != 0 || close(copy) != 0 || close(source) != 0 ||
-            rename("COPY.TMP", "COPY.DAT") != 0) {
-            Fail("COPY.TMP");
-        }
-        const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        fsync(directory);
-        close(directory);
     }
+    ~BaselineFile() { close(file_); }
+    BaselineFile(const BaselineFile&) = delete;
+    BaselineFile& operator=(const BaselineFile&) = delete;
+
+  protected:
+    // Reads the record at `from` and writes it at `to`, then syncs, as saving a record does.
+    void Move(off_t from, off_t to) {
+        char record[RecordBytes];
+        if (pread(file_, record, RecordBytes, from) != RecordBytes ||
+            pwrite(file_, record, RecordBytes, to) != RecordBytes || fdatasync(file_) != 0) {
+            Fail(BaselineList);
+        }
+    }
+
+  private:
+    int file_ = -1;
+};
+
+// One record read and written in place, as Next and Previous touch them, with the same sync.
+class RecordInPlace : BaselineFile {
+  public:
+    void operator()() {
+        const off_t offset = static_cast<off_t>((number_++ % LargeList) * RecordBytes);
+        Move(offset, offset);
+    }
+
+  private:
+    std::int64_t number_ = LargeList / 2;
+};
+
+// One record read and one written at the end of the file, as New adds it, with the same sync.
+class RecordAppend : BaselineFile {
+  public:
+    void operator()() {
+        Move(end_ - RecordBytes, end_);
+        end_ += RecordBytes;
+    }
+
+  private:
+    off_t end_ = static_cast<off_t>(LargeList * RecordBytes);
+};
+
+// A command on the list of 100,000 at `record`, in turn with its baseline.
+template <typename Baseline>
+void CommandInTurn(benchmark::State& state, void (*command)(ListBrowser&), std::int32_t record) {
+    PutList(LargeList, "PHONE.DAT");
+    Program program;
+    program.GoTo(record);
+    Baseline baseline;
+    TimeInTurn(state, {.run = [&] { command(program.browser); }}, {.run = [&] { baseline(); }});
 }
 
 void Next(benchmark::State& state) {
-    PutList(LargeList, "PHONE.DAT");
-    Program program;
-    program.GoTo(LargeList / 2);
-    for (auto _ : state) {
-        cmdNext_Click(program.browser);
-    }
+    CommandInTurn<RecordInPlace>(state, cmdNext_Click, LargeList / 2);
 }
-
 void Previous(benchmark::State& state) {
-    PutList(LargeList, "PHONE.DAT");
-    Program program;
-    program.GoTo(LargeList);
-    for (auto _ : state) {
-        cmdPrevious_Click(program.browser);
-    }
+    CommandInTurn<RecordInPlace>(state, cmdPrevious_Click, LargeList);
 }
-
 void New(benchmark::State& state) {
-    PutList(LargeList, "PHONE.DAT");
-    Program program;
-    program.GoTo(LargeList);
-    for (auto _ : state) {
-        cmdNew_Click(program.browser);
-    }
-}
-
-// One record read and written in place, as Next and Previous touch them, with the same sync.
-void RecordInPlace(benchmark::State& state) {
-    PutList(LargeList, "PHONE.DAT");
-    const int file = open("PHONE.DAT", O_RDWR | O_CLOEXEC);
-    char record[RecordBytes];
-    std::int64_t number = LargeList / 2;
-    for (auto _ : state) {
-        const off_t offset = static_cast<off_t>((number++ % LargeList) * RecordBytes);
-        if (pread(file, record, RecordBytes, offset) != RecordBytes ||
-            pwrite(file, record, RecordBytes, offset) != RecordBytes || fdatasync(file) != 0) {
-            Fail("PHONE.DAT");
-        }
-    }
-    close(file);
-}
-
-// One record read and one written at the end of the file, as New adds it, with the same sync.
-void RecordAppend(benchmark::State& state) {
-    PutList(LargeList, "PHONE.DAT");
-    const int file = open("PHONE.DAT", O_RDWR | O_CLOEXEC);
-    char record[RecordBytes];
-    off_t end = static_cast<off_t>(LargeList * RecordBytes);
-    for (auto _ : state) {
-        if (pread(file, record, RecordBytes, end - RecordBytes) != RecordBytes ||
-            pwrite(file, record, RecordBytes, end) != RecordBytes || fdatasync(file) != 0) {
-            Fail("PHONE.DAT");
-        }
-        end += RecordBytes;
-    }
-    close(file);
+    CommandInTurn<RecordAppend>(state, cmdNew_Click, LargeList);
 }
 
 // The peak resident memory of a child that starts on a list of `records`, searches it for a
@@ -264,12 +281,9 @@ BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSparseFindsLast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadSparseData)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(CopyFileSyncRename)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Next)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Previous)->Unit(benchmark::kMicrosecond);
 BENCHMARK(New)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RecordInPlace)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RecordAppend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PeakRssLarge)->Iterations(1);
 BENCHMARK(PeakRssSmall)->Iterations(1);
 
@@ -283,10 +297,26 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"Search that finds nothing, 100,000 records", "SearchNotFound", "ReadWholeFile", 1.5},
          {"Search for the last of a sparse 2^31 - 1", "SearchSparseFindsLast", "ReadSparseData", 2},
-         {"Delete record 1 of 100,000", "DeleteFirst", "CopyFileSyncRename", 1.25},
-         {"Next in 100,000 records", "Next", "RecordInPlace", 2},
-         {"Previous in 100,000 records", "Previous", "RecordInPlace", 2},
-         {"New in 100,000 records", "New", "RecordAppend", 2},
+         {.title = "Delete record 1 of 100,000",
+          .figure = "DeleteFirst",
+          .baseline = "copying the list with the same sync and rename",
+          .goal = 1.25,
+          .inTurn = true},
+         {.title = "Next in 100,000 records",
+          .figure = "Next",
+          .baseline = "one record read and written in place with the same sync",
+          .goal = 2,
+          .inTurn = true},
+         {.title = "Previous in 100,000 records",
+          .figure = "Previous",
+          .baseline = "one record read and written in place with the same sync",
+          .goal = 2,
+          .inTurn = true},
+         {.title = "New in 100,000 records",
+          .figure = "New",
+          .baseline = "one record read and one appended with the same sync",
+          .goal = 2,
+          .inTurn = true},
          {"Peak memory, search and delete: 100,000 vs 10", "PeakRssLarge", "PeakRssSmall", 2,
           true}});
     if (chdir("..") == 0) {

@@ -2,15 +2,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 
 namespace giftkeeper::bench {
 namespace {
 
+constexpr char FigureSeconds[] = "figure_seconds";
+constexpr char BaselineSeconds[] = "baseline_seconds";
+
 struct Result {
     double seconds = 0;
     double peakRss = 0;
+    double figureSeconds = 0;  // of a benchmark timed in turn
+    double baselineSeconds = 0;
 };
 
 // Keeps the median of each benchmark's repetitions, or its only run.
@@ -31,9 +37,13 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
             Result result;
             result.seconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (const auto counter = run.counters.find("peak_rss"); counter != run.counters.end()) {
-                result.peakRss = counter->second.value;
-            }
+            const auto counter = [&run](const char* name) {
+                const auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : found->second.value;
+            };
+            result.peakRss = counter("peak_rss");
+            result.figureSeconds = counter(FigureSeconds);
+            result.baselineSeconds = counter(BaselineSeconds);
             results[run.run_name.function_name] = result;
         }
     }
@@ -52,9 +62,40 @@ std::string Time(double seconds) {
     return text;
 }
 
+std::string Millions(double instructions) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fM instr", instructions / 1e6);
+    return text;
+}
+
 }  // namespace
 
-int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
+void TimeInTurn(benchmark::State& state, const Work& figure, const Work& baseline) {
+    using Clock = std::chrono::steady_clock;
+    const Work* sides[2] = {&figure, &baseline};
+    Clock::duration spent[2] = {};
+    int first = 0;
+    for (auto _ : state) {
+        for (const int side : {first, 1 - first}) {
+            if (sides[side]->prepare) {
+                sides[side]->prepare();
+            }
+            const Clock::time_point start = Clock::now();
+            sides[side]->run();
+            spent[side] += Clock::now() - start;
+        }
+        first = 1 - first;
+    }
+    const auto perRun = [](Clock::duration total) {
+        return benchmark::Counter(std::chrono::duration<double>(total).count(),
+                                  benchmark::Counter::kAvgIterations);
+    };
+    state.counters[FigureSeconds] = perRun(spent[0]);
+    state.counters[BaselineSeconds] = perRun(spent[1]);
+}
+
+int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs,
+             const InstructionCounter& countInstructions) {
     std::vector<char*> arguments(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
@@ -66,10 +107,19 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // Each benchmark is counted once, however many pairs it is in.
+    std::map<std::string, std::optional<double>> counted;
+    const auto instructionsOf = [&](const std::string& benchmark) {
+        if (!counted.contains(benchmark)) {
+            counted[benchmark] = countInstructions ? countInstructions(benchmark) : std::nullopt;
+        }
+        return counted[benchmark];
+    };
+
     bool allMet = true;
     for (const Pair& pair : pairs) {
         const auto figure = reporter.results.find(pair.figure);
-        const auto baseline = reporter.results.find(pair.baseline);
+        const auto baseline = reporter.results.find(pair.inTurn ? pair.figure : pair.baseline);
         const bool ranFigure = figure != reporter.results.end();
         const bool ranBaseline = baseline != reporter.results.end();
         if (!ranFigure && !ranBaseline) {
@@ -83,7 +133,25 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
             continue;
         }
         bool met;
-        if (pair.memory) {
+        if (pair.instructions) {
+            const double figureSeconds = figure->second.seconds;
+            const double baselineSeconds = baseline->second.seconds;
+            const std::optional<double> figureCount = instructionsOf(pair.figure);
+            const std::optional<double> baselineCount = instructionsOf(pair.baseline);
+            if (!figureCount || !baselineCount) {
+                std::printf("%-52s not compared: instructions not counted\n", pair.title.c_str());
+                allMet = false;
+                continue;
+            }
+            const double ratio = *figureCount / *baselineCount;
+            met = ratio <= pair.goal;
+            std::printf("%-52s %12s  baseline %12s  ratio %5.2f  goal <= %.2f  %s\n",
+                        pair.title.c_str(), Millions(*figureCount).c_str(),
+                        Millions(*baselineCount).c_str(), ratio, pair.goal, met ? "met" : "MISSED");
+            std::printf("%-52s %12s  baseline %12s  ratio %5.2f  (wall time, not judged)\n", "",
+                        Time(figureSeconds).c_str(), Time(baselineSeconds).c_str(),
+                        figureSeconds / baselineSeconds);
+        } else if (pair.memory) {
             const double difference =
                 (figure->second.peakRss - baseline->second.peakRss) / (1024.0 * 1024.0);
             met = difference < pair.goal;
@@ -93,12 +161,15 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs) {
                 baseline->second.peakRss / 1048576.0, difference, pair.goal,
                 met ? "met" : "MISSED");
         } else {
-            const double ratio = figure->second.seconds / baseline->second.seconds;
+            const double figureSeconds =
+                pair.inTurn ? figure->second.figureSeconds : figure->second.seconds;
+            const double baselineSeconds =
+                pair.inTurn ? figure->second.baselineSeconds : baseline->second.seconds;
+            const double ratio = figureSeconds / baselineSeconds;
             met = ratio <= pair.goal;
             std::printf("%-52s %12s  baseline %12s  ratio %5.2f  goal <= %.2f  %s\n",
-                        pair.title.c_str(), Time(figure->second.seconds).c_str(),
-                        Time(baseline->second.seconds).c_str(), ratio, pair.goal,
-                        met ? "met" : "MISSED");
+                        pair.title.c_str(), Time(figureSeconds).c_str(),
+                        Time(baselineSeconds).c_str(), ratio, pair.goal, met ? "met" : "MISSED");
         }
         allMet = allMet && met;
     }

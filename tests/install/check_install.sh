@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built Giftkeeper into a scratch folder and packages it, and checks what a desktop
 # gets from either: exactly the expected files; a menu entry and metadata that validate and
-# point at each other and at the icon; icons as large as their folders say; a program that the
-# menu entry starts in the home folder; and a package that depends on the libraries and the
-# fonts the window needs.
+# point at each other and at the icon; icons as large as their folders say; a manual page, a
+# copyright file and a changelog of this version; a program that the menu entry starts in the
+# home folder; and a package that depends on the libraries and the fonts the window needs and
+# that lintian, Debian's package checker, finds nothing to report on.
 #
 #     check_install.sh <build folder> <expected files> <version>
 set -euo pipefail
@@ -36,6 +37,14 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
 grep -qx "Icon=$app_id" "$entry" || fail "menu entry's icon is not $app_id"
 grep -qx "Name=Giftkeeper" "$entry" || fail "menu entry is not named Giftkeeper"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metadata does not release $version"
+
+documentation=$root/usr/share/doc/giftkeeper
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$documentation/copyright" || fail "copyright file is not in Debian's machine-readable format"
+latest=$(zcat "$documentation/changelog.gz" | sed -n 1p)
+[[ "$latest" == "giftkeeper ($version) "* ]] || fail "changelog does not begin with $version: $latest"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" ||
+    fail "metadata does not give the licence"
 
 # A PNG gives its width and height as big-endian words at byte 16.
 for icon in "$root"/usr/share/icons/hicolor/*/apps/*.png; do
@@ -82,3 +91,12 @@ depends=$(dpkg-deb -f "$package" Depends)
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 fonts-comic-neue fonts-ebgaramond-extra; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "package does not depend on $needed: $depends"
 done
+
+# Lintian says when it runs as root, as the check does in CI; that is no finding of the package.
+status=0
+lintian --fail-on error,warning "$package" >"$scratch/lintian.log" 2>&1 || status=$?
+grep -vx 'running with root privileges is not recommended!' "$scratch/lintian.log" >"$scratch/findings" || true
+if [ $status -ne 0 ] || [ -s "$scratch/findings" ]; then
+    cat "$scratch/findings" >&2
+    fail "lintian reports on the package (status $status)"
+fi
