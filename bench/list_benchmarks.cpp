@@ -43,7 +43,7 @@ struct Program {
 
     AnsweringWindow window{[](const Text&, int) { return IDYES; },
                            [](const Text&) { return Text(u"Nobody Here"); }};
-    Countdown countdown{window};
+    Countdown countdown;
     ListBrowser browser{window, countdown};
 };
 

@@ -28,7 +28,7 @@ class BrowserTest : public ScratchDirectory {
     std::string ListBytes() const { return ReadBytes(browser.FileNum.Name()); }
 
     FakeWindow window;
-    Countdown countdown{window, [] { return std::time_t(0); }};
+    Countdown countdown{[] { return std::time_t(0); }};
     ListBrowser browser{window, countdown};
 };
 

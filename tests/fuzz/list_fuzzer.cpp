@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return style & MB_YESNO ? (input.Byte() & 1 ? IDYES : IDNO) : IDOK;
         },
         [&](const Text&) { return input.Typed(48); });
-    Countdown countdown(window, [] { return std::time_t(0); });
+    Countdown countdown([] { return std::time_t(0); });
     ListBrowser browser(window, countdown);
     try {
         browser.Load();

@@ -20,7 +20,7 @@ class BadInputTest : public ScratchDirectory {};
 // nothing when the list opened.
 std::optional<std::string> StartUpError() {
     FakeWindow window;
-    Countdown countdown(window, [] { return std::time_t(0); });
+    Countdown countdown([] { return std::time_t(0); });
     ListBrowser browser(window, countdown);
     try {
         browser.Load();
@@ -37,7 +37,7 @@ TEST_F(BadInputTest, EveryLengthUpToThreeRecordsAndAByteOpensAndReadsUnchanged) 
         WriteBytes("Phone.Dat", bytes);
         {
             FakeWindow window;
-            Countdown countdown(window, [] { return std::time_t(0); });
+            Countdown countdown([] { return std::time_t(0); });
             ListBrowser browser(window, countdown);
             browser.Load();
             const std::int64_t count = RoundedRecordCount(length, 804);
@@ -66,7 +66,7 @@ TEST_P(SparseListTest, ACountPastTheLastRecordNumberIsAnErrorNotAWrappedCount) {
 
     if (GetParam().numberable) {
         FakeWindow window;
-        Countdown countdown(window);
+        Countdown countdown;
         ListBrowser browser(window, countdown);
         browser.Load();
         EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  2147483647");

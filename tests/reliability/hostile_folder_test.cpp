@@ -145,7 +145,7 @@ TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
     if (!GetParam().openIn.empty()) {
         ASSERT_EQ(chdir(GetParam().openIn.c_str()), 0);
         window.emplace();
-        countdown.emplace(*window, [] { return std::time_t(0); });
+        countdown.emplace([] { return std::time_t(0); });
         first.emplace(*window, *countdown);
         first->Load();
         ASSERT_TRUE(first->FileNum.IsOpen());

@@ -132,7 +132,7 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
     void Start() {
         browser_.reset();
         window_ = std::make_unique<FakeWindow>();
-        countdown_ = std::make_unique<Countdown>(*window_, [] { return std::time_t(0); });
+        countdown_ = std::make_unique<Countdown>([] { return std::time_t(0); });
         browser_ = std::make_unique<ListBrowser>(*window_, *countdown_);
         browser_->Load();
     }

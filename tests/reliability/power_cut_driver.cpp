@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
     AnsweringWindow window([](const Text&, int) { return IDYES; },
                            [](const Text&) { return Text(u"Person 3"); });
-    Countdown countdown(window);
+    Countdown countdown;
     ListBrowser browser(window, countdown);
     try {
         Record(firstStart);

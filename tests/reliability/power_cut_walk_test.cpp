@@ -103,7 +103,7 @@ StartUp StartProgram() {
     StartUp seen;
     try {
         FakeWindow window;
-        Countdown countdown(window, [] { return std::time_t(0); });
+        Countdown countdown([] { return std::time_t(0); });
         ListBrowser browser(window, countdown);
         browser.Load();
         const auto length = static_cast<std::size_t>(browser.FileNum.Length());

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             return IDYES;
         },
         [](const Text&) { return Text(u"Person 3"); });
-    Countdown countdown(window);
+    Countdown countdown;
     ListBrowser browser(window, countdown);
     try {
         if (startOnly) {
