@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 
+#include "records.h"
+
 namespace giftkeeper::bench {
 
 void Fail(const std::string& what) {
@@ -25,9 +27,7 @@ const std::string& MasterList(std::int32_t records) {
             Fail(name);
         }
         for (std::int32_t number = 1; number <= records; ++number) {
-            std::string record(804, ' ');
-            const std::string person = "Person " + std::to_string(number);
-            record.replace(0, person.size(), person);
+            const std::string record = NamedRecord("Person " + std::to_string(number));
             if (write(file, record.data(), record.size()) != 804) {
                 Fail(name);
             }

@@ -21,8 +21,9 @@
 
 #include "answering_window.h"
 #include "bench_lists.h"
-#include "countdown/countdown.h"
 #include "paired_report.h"
+#include "program_logic.h"
+#include "records.h"
 #include "window/commands.h"
 #include "window/list_browser.h"
 #include "window/name_search.h"
@@ -43,10 +44,9 @@ struct Program {
         browser.ShowCurrentRecord();
     }
 
-    AnsweringWindow window{[](const Text&, int) { return IDYES; },
-                           [](const Text&) { return Text(u"Nobody Here"); }};
-    Countdown countdown{window};
-    ListBrowser browser{window, countdown};
+    ProgramLogic<AnsweringWindow> logic{[](const Text&, int) { return IDYES; },
+                                        [](const Text&) { return Text(u"Nobody Here"); }};
+    ListBrowser& browser = logic.browser;
 };
 
 void SearchNotFound(benchmark::State& state) {
@@ -77,12 +77,11 @@ constexpr std::int64_t SparseRecords = 2147483647;
 
 void PutSparseList() {
     const int file = open("PHONE.DAT", O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    std::string record(RecordBytes, ' ');
-    record.replace(0, 8, "Person 1");
+    const std::string first = NamedRecord("Person 1");
+    const std::string last = NamedRecord("Person 2");
     bool written = file >= 0 && ftruncate(file, SparseRecords * RecordBytes) == 0 &&
-                   pwrite(file, record.data(), RecordBytes, 0) == RecordBytes;
-    record.replace(0, 8, "Person 2");
-    written = written && pwrite(file, record.data(), RecordBytes,
+                   pwrite(file, first.data(), RecordBytes, 0) == RecordBytes;
+    written = written && pwrite(file, last.data(), RecordBytes,
                                 (SparseRecords - 1) * RecordBytes) == RecordBytes;
     if (!written || fsync(file) != 0 || close(file) != 0) {
         Fail("sparse PHONE.DAT");

@@ -1,6 +1,8 @@
 #include "countdown/countdown.h"
 
-#include "window/number_text.h"
+#include <utility>
+
+#include "countdown/number_text.h"
 
 namespace giftkeeper {
 namespace {
@@ -29,11 +31,10 @@ std::int64_t SecondsUntilGlimmerday(std::time_t now) {
     return static_cast<std::int64_t>(Glimmerday()) - static_cast<std::int64_t>(now);
 }
 
-Countdown::Countdown(WindowOperations& window, Clock now) : window_(window), now_(std::move(now)) {}
+Countdown::Countdown(Clock now) : now_(std::move(now)) {}
 
 void Countdown::Start() {
     RemainingSeconds = SecondsUntilGlimmerday(now_());
-    window_.SetTimerEnabled(true);
 }
 
 void Countdown::GetRemaining(std::int64_t I) {
@@ -46,12 +47,9 @@ void Countdown::GetRemaining(std::int64_t I) {
     SecondsText = PlainNumberText(I);
 }
 
-void Timer1_Timer(Countdown& countdown) {
-    countdown.GetRemaining(countdown.RemainingSeconds);
-    countdown.window_.SetCountdownText(countdown.DaysText + u" Days, " + countdown.HoursText +
-                                       u" Hours, " + countdown.MinutesText + u" Minutes, " +
-                                       countdown.SecondsText + u" Seconds");
-    --countdown.RemainingSeconds;
+Text Countdown::LabelText() const {
+    return DaysText + u" Days, " + HoursText + u" Hours, " + MinutesText + u" Minutes, " +
+           SecondsText + u" Seconds";
 }
 
 }  // namespace giftkeeper

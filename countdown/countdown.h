@@ -2,14 +2,15 @@
 //
 // The seconds left are taken from the clock once, at start-up; after that each one-second tick
 // of Timer1 shows the count and lowers it by one, so late or lost ticks leave it behind the clock.
-// Once the day has passed the count runs on into negative numbers.
+// Once the day has passed the count runs on into negative numbers. The countdown knows nothing of
+// the window: the handlers of Timer1 (window/countdown_timer.h) put its text on screen.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
 
-#include "window/window_operations.h"
+#include "list/person_record.h"
 
 namespace giftkeeper {
 
@@ -23,14 +24,17 @@ std::int64_t SecondsUntilGlimmerday(std::time_t now);
 
 class Countdown {
   public:
-    explicit Countdown(WindowOperations& window, Clock now = SystemClock);
+    explicit Countdown(Clock now = SystemClock);
 
-    // Takes the seconds left from the clock and turns Timer1 on.
+    // Takes the seconds left from the clock.
     void Start();
 
     // Splits I into days, hours, minutes and seconds, each rounded toward zero, so past the
     // target every part is zero or negative.
     void GetRemaining(std::int64_t I);
+
+    // The four texts as last split, each followed by its fixed words, as Label1 shows them.
+    Text LabelText() const;
 
     // 64 bits: the seconds past the target outgrow 32 bits early in 2068.
     std::int64_t RemainingSeconds = 0;
@@ -40,13 +44,7 @@ class Countdown {
     Text SecondsText;
 
   private:
-    friend void Timer1_Timer(Countdown& countdown);
-
-    WindowOperations& window_;
     Clock now_;
 };
-
-// The tick of Timer1: shows the count, then lowers it by one second.
-void Timer1_Timer(Countdown& countdown);
 
 }  // namespace giftkeeper

@@ -1,4 +1,5 @@
-// An open POSIX file descriptor that closes itself, for the descriptors the list layer keeps.
+// An open POSIX file descriptor and its one owner, which closes it once: the list, the working
+// copy, the lock and every folder the list layer opens hold their descriptors in one.
 #pragma once
 
 #include <unistd.h>

@@ -9,6 +9,7 @@
 #include <climits>
 #include <memory>
 
+#include "list/file_calls.h"
 #include "list/file_error.h"
 
 namespace giftkeeper {
@@ -25,16 +26,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 std::vector<std::string> NamesMatching(int folder, const std::string& folderName,
                                        std::string_view name, std::string_view preferred) {
     // A duplicate shares the folder's reading position, so the listing starts from the top.
-    const int duplicate = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0) {
+    Descriptor duplicate = Duplicate(folder, folderName);
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(duplicate.Get()), closedir);
+    if (!directory) {
         throw FileError(folderName, errno);
     }
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(duplicate), closedir);
-    if (!directory) {
-        const int reason = errno;
-        close(duplicate);
-        throw FileError(folderName, reason);
-    }
+    // The listing closes it from here on.
+    duplicate.Release();
     rewinddir(directory.get());
     std::vector<std::string> names;
     errno = 0;
@@ -55,12 +53,8 @@ std::vector<std::string> NamesMatching(int folder, const std::string& folderName
     return names;
 }
 
-int OpenWorkingDirectory() {
-    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) {
-        throw FileError(WorkingDirectoryName(), errno);
-    }
-    return directory;
+Descriptor OpenWorkingDirectory() {
+    return OpenIn(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY, WorkingDirectoryName());
 }
 
 std::pair<std::string, std::string> SplitPath(const std::string& path) {

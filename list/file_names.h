@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "list/descriptor.h"
+
 namespace giftkeeper {
 
 // The name a list gets when start-up creates it.
@@ -29,7 +31,7 @@ std::string WorkingDirectoryName();
 
 // A descriptor of the working directory itself, for looking names up in it, syncing and locking
 // it; a failure throws FileError naming the directory.
-int OpenWorkingDirectory();
+Descriptor OpenWorkingDirectory();
 
 // The folder part and the last part of an absolute path: "/a/b" gives "/a" and "b".
 std::pair<std::string, std::string> SplitPath(const std::string& path);

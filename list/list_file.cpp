@@ -1,4 +1,5 @@
 // Opening, counting, reading and writing the list file, and the rewrite that removes a record.
+// The system calls themselves, with their retries and errors, are in file_calls.
 #include "list/list_file.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "list/file_calls.h"
 #include "list/file_names.h"
 
 namespace giftkeeper {
@@ -24,27 +26,6 @@ constexpr int RecordBytes = PersonRecord::StoredSize;
 
 std::int64_t RecordOffset(std::int32_t number) {
     return static_cast<std::int64_t>(number - 1) * RecordBytes;
-}
-
-// Opens `name` in `folder`; a failure throws FileError naming `message`.
-int OpenIn(int folder, const std::string& name, int flags, const std::string& message,
-           mode_t mode = 0) {
-    int descriptor;
-    do {
-        descriptor = openat(folder, name.c_str(), flags | O_CLOEXEC, mode);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-        throw FileError(message, errno);
-    }
-    return descriptor;
-}
-
-struct stat StatusOf(int descriptor, const std::string& name) {
-    struct stat status;
-    if (fstat(descriptor, &status) != 0) {
-        throw FileError(name, errno);
-    }
-    return status;
 }
 
 // Only a regular file holds records: a folder, a device or a pipe is refused.
@@ -59,87 +40,31 @@ void RequireRegularFile(const struct stat& status, const std::string& name) {
 
 // The list found at `place`, opened for records: the file opened must be the file found, and
 // a symlink put in its place in the meantime is not followed.
-int OpenFound(const ListPlace& place) {
-    const int descriptor =
+Descriptor OpenFound(const ListPlace& place) {
+    Descriptor descriptor =
         OpenIn(place.folder.Get(), place.realName, O_RDWR | O_NOFOLLOW, place.name);
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || status.st_dev != place.device ||
+    if (fstat(descriptor.Get(), &status) != 0 || status.st_dev != place.device ||
         status.st_ino != place.inode) {
-        close(descriptor);
         throw FileError(place.name, "was replaced while it was being opened");
     }
     return descriptor;
-}
-
-// Reads up to `size` bytes at `offset`; fewer only at the end of the file. Gives the count.
-std::size_t ReadBytes(int descriptor, const std::string& name, std::int64_t offset,
-                      unsigned char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got =
-            pread(descriptor, data + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw FileError(name, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-void WriteBytes(int descriptor, const std::string& name, std::int64_t offset,
-                const unsigned char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t put =
-            pwrite(descriptor, data + done, size - done, static_cast<off_t>(offset + done));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            throw FileError(name, errno);
-        }
-        if (put == 0) {
-            throw FileError(name, EIO);
-        }
-        done += static_cast<std::size_t>(put);
-    }
 }
 
 // Fills `stored` from the file at `offset`; whatever lies past the end of the file reads as
 // spaces.
 void ReadStored(int descriptor, const std::string& name, std::int64_t offset,
                 PersonRecord::StoredForm& stored) {
-    const std::size_t got = ReadBytes(descriptor, name, offset, stored.data(), stored.size());
+    const std::size_t got = ReadAt(descriptor, name, offset, stored.data(), stored.size());
     std::fill(stored.begin() + got, stored.end(), static_cast<unsigned char>(' '));
 }
 
 // Large reads of whole records, for scanning and copying: about 1 MiB.
 constexpr std::int32_t RecordsPerBlock = 1304;
 
-void SyncFile(int descriptor, const std::string& name) {
-    if (fsync(descriptor) != 0) {
-        throw FileError(name, errno);
-    }
-}
-
-void CloseFile(int descriptor, const std::string& name) {
-    // Linux releases the descriptor even when close reports an error, so it is never retried.
-    if (close(descriptor) != 0 && errno != EINTR) {
-        throw FileError(name, errno);
-    }
-}
-
 // Makes a rename or a new name in the list's folder last through a power cut.
 void SyncFolder(const ListPlace& place) {
-    if (fsync(place.folder.Get()) != 0) {
-        throw FileError(place.folderName, errno);
-    }
+    SyncFile(place.folder.Get(), place.folderName);
 }
 
 bool SameFile(int folder, const std::string& a, const std::string& b) {
@@ -171,7 +96,7 @@ class WorkingCopy {
         try {
             TakeOwnership(list);
         } catch (const FileError&) {
-            close(descriptor_);
+            descriptor_.Reset();
             unlinkat(folder_, std::string(WorkingCopyName).c_str(), 0);
             throw;
         }
@@ -179,9 +104,7 @@ class WorkingCopy {
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
     ~WorkingCopy() {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
+        descriptor_.Reset();
         if (!complete_) {
             unlinkat(folder_, std::string(WorkingCopyName).c_str(), 0);
         }
@@ -205,10 +128,9 @@ class WorkingCopy {
     // Flushes and closes the copy; from here on it is a complete list and is kept. Gives its
     // status, by which the list reopened after the rename is known to be this file.
     struct stat Finish() {
-        SyncFile(descriptor_, name_);
-        const struct stat status = StatusOf(descriptor_, name_);
-        const int descriptor = std::exchange(descriptor_, -1);
-        CloseFile(descriptor, name_);
+        SyncFile(descriptor_.Get(), name_);
+        const struct stat status = StatusOf(descriptor_.Get(), name_);
+        CloseFile(descriptor_, name_);
         complete_ = true;
         return status;
     }
@@ -217,15 +139,15 @@ class WorkingCopy {
     // The group first: a user may give a file any group of their own. The owner only as root.
     // Changing either clears the set-id bits, so the mode comes last.
     void TakeOwnership(const struct stat& list) {
-        const struct stat copy = StatusOf(descriptor_, name_);
+        const struct stat copy = StatusOf(descriptor_.Get(), name_);
         const uid_t owner = geteuid() == 0 ? list.st_uid : static_cast<uid_t>(-1);
         if ((owner != static_cast<uid_t>(-1) && owner != copy.st_uid) ||
             list.st_gid != copy.st_gid) {
-            if (fchown(descriptor_, owner, list.st_gid) != 0) {
+            if (fchown(descriptor_.Get(), owner, list.st_gid) != 0) {
                 throw FileError(name_, errno);
             }
         }
-        if (fchmod(descriptor_, list.st_mode & 07777) != 0) {
+        if (fchmod(descriptor_.Get(), list.st_mode & 07777) != 0) {
             throw FileError(name_, errno);
         }
     }
@@ -243,7 +165,7 @@ class WorkingCopy {
         while (done < size) {
             off_t in = static_cast<off_t>(from + done);
             off_t out = static_cast<off_t>(to + done);
-            const ssize_t copied = copy_file_range(list.Number(), &in, descriptor_, &out,
+            const ssize_t copied = copy_file_range(list.Number(), &in, descriptor_.Get(), &out,
                                                    static_cast<std::size_t>(size - done), 0);
             if (copied > 0) {
                 done += copied;
@@ -271,8 +193,8 @@ class WorkingCopy {
             const auto wanted =
                 static_cast<std::size_t>(std::min<std::int64_t>(BlockBytes, size - done));
             const std::size_t got =
-                ReadBytes(list.Number(), list.Name(), from + done, block.get(), wanted);
-            WriteBytes(descriptor_, name_, to + done, block.get(), got);
+                ReadAt(list.Number(), list.Name(), from + done, block.get(), wanted);
+            WriteAt(descriptor_.Get(), name_, to + done, block.get(), got);
             done += static_cast<std::int64_t>(got);
             if (got < wanted) {
                 break;
@@ -287,14 +209,14 @@ class WorkingCopy {
         for (std::int64_t done = 0; done < size;) {
             const auto part =
                 static_cast<std::size_t>(std::min<std::int64_t>(RecordBytes, size - done));
-            WriteBytes(descriptor_, name_, offset + done, spaces.data(), part);
+            WriteAt(descriptor_.Get(), name_, offset + done, spaces.data(), part);
             done += static_cast<std::int64_t>(part);
         }
     }
 
     int folder_;
     std::string name_;
-    int descriptor_;
+    Descriptor descriptor_;
     bool complete_ = false;
 };
 
@@ -314,21 +236,18 @@ namespace {
 // Fills in where the list named `name` in the working directory lives.
 void PlaceNamed(ListPlace& place, const Descriptor& working, const std::string& name) {
     place.name = name;
-    const Descriptor entry(OpenIn(working.Get(), name, O_PATH | O_NOFOLLOW, name));
+    const Descriptor entry = OpenIn(working.Get(), name, O_PATH | O_NOFOLLOW, name);
     const struct stat entryStatus = StatusOf(entry.Get(), name);
     if (!S_ISLNK(entryStatus.st_mode)) {
         RequireRegularFile(entryStatus, name);
-        place.folder = Descriptor(fcntl(working.Get(), F_DUPFD_CLOEXEC, 0));
-        if (!place.folder.IsOpen()) {
-            throw FileError(place.folderName, errno);
-        }
+        place.folder = Duplicate(working.Get(), place.folderName);
         place.realName = name;
         place.device = entryStatus.st_dev;
         place.inode = entryStatus.st_ino;
         return;
     }
     // A symlink: the list is the file it leads to, and lives in that file's folder.
-    const Descriptor target(OpenIn(working.Get(), name, O_PATH, name));
+    const Descriptor target = OpenIn(working.Get(), name, O_PATH, name);
     const struct stat status = StatusOf(target.Get(), name);
     RequireRegularFile(status, name);
     char path[PATH_MAX];
@@ -338,7 +257,7 @@ void PlaceNamed(ListPlace& place, const Descriptor& working, const std::string& 
         throw FileError(name, errno);
     }
     auto [folderName, realName] = SplitPath(std::string(path, static_cast<std::size_t>(length)));
-    place.folder = Descriptor(OpenIn(AT_FDCWD, folderName, O_RDONLY | O_DIRECTORY, folderName));
+    place.folder = OpenIn(AT_FDCWD, folderName, O_RDONLY | O_DIRECTORY, folderName);
     struct stat found;
     if (fstatat(place.folder.Get(), realName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
         found.st_dev != status.st_dev || found.st_ino != status.st_ino) {
@@ -355,42 +274,16 @@ void PlaceNamed(ListPlace& place, const Descriptor& working, const std::string& 
 
 ListPlace FindList() {
     ListPlace place;
-    const Descriptor working(OpenWorkingDirectory());
+    const Descriptor working = OpenWorkingDirectory();
     place.folderName = WorkingDirectoryName();
     const std::vector<std::string> lists =
         NamesMatching(working.Get(), place.folderName, ListName, CreatedListName);
     if (lists.empty()) {
-        place.folder = Descriptor(fcntl(working.Get(), F_DUPFD_CLOEXEC, 0));
-        if (!place.folder.IsOpen()) {
-            throw FileError(place.folderName, errno);
-        }
+        place.folder = Duplicate(working.Get(), place.folderName);
         return place;
     }
     PlaceNamed(place, working, lists.front());
     return place;
-}
-
-ListFile::ListFile(ListFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      name_(std::move(other.name_)),
-      place_(std::move(other.place_)) {}
-
-ListFile& ListFile::operator=(ListFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-        descriptor_ = std::exchange(other.descriptor_, -1);
-        name_ = std::move(other.name_);
-        place_ = std::move(other.place_);
-    }
-    return *this;
-}
-
-ListFile::~ListFile() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
-    }
 }
 
 ListFile ListFile::OpenList() {
@@ -399,13 +292,13 @@ ListFile ListFile::OpenList() {
 
 ListFile ListFile::OpenList(ListPlace place) {
     if (!place.name.empty()) {
-        const int descriptor = OpenFound(place);
-        return ListFile(descriptor, std::move(place));
+        Descriptor descriptor = OpenFound(place);
+        return ListFile(std::move(descriptor), std::move(place));
     }
     const int folder = place.folder.Get();
     const std::string created(CreatedListName);
     for (const std::string& copy : NamesMatching(folder, place.folderName, WorkingCopyName)) {
-        const Descriptor candidate(OpenIn(folder, copy, O_PATH | O_NOFOLLOW, copy));
+        const Descriptor candidate = OpenIn(folder, copy, O_PATH | O_NOFOLLOW, copy);
         const struct stat status = StatusOf(candidate.Get(), copy);
         if (!IsOwnWorkingCopy(status)) {
             continue;
@@ -420,13 +313,13 @@ ListFile ListFile::OpenList(ListPlace place) {
         place.name = place.realName = created;
         place.device = status.st_dev;
         place.inode = status.st_ino;
-        const int descriptor = OpenFound(place);
-        return ListFile(descriptor, std::move(place));
+        Descriptor descriptor = OpenFound(place);
+        return ListFile(std::move(descriptor), std::move(place));
     }
     // The list holds other people's phone numbers and addresses: for its owner's eyes only.
-    const int descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL, created, 0600);
+    Descriptor descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL, created, 0600);
     place.name = place.realName = created;
-    ListFile list(descriptor, std::move(place));
+    ListFile list(std::move(descriptor), std::move(place));
     // Records saved into it later are on the disk only if its name is too.
     SyncFolder(list.place_);
     return list;
@@ -434,11 +327,11 @@ ListFile ListFile::OpenList(ListPlace place) {
 
 ListFile ListFile::OpenExisting(const std::string& name) {
     ListPlace place;
-    const Descriptor working(OpenWorkingDirectory());
+    const Descriptor working = OpenWorkingDirectory();
     place.folderName = WorkingDirectoryName();
     PlaceNamed(place, working, name);
-    const int descriptor = OpenFound(place);
-    return ListFile(descriptor, std::move(place));
+    Descriptor descriptor = OpenFound(place);
+    return ListFile(std::move(descriptor), std::move(place));
 }
 
 std::int64_t ListFile::Length() const {
@@ -446,7 +339,7 @@ std::int64_t ListFile::Length() const {
 }
 
 struct stat ListFile::Status() const {
-    return StatusOf(descriptor_, name_);
+    return StatusOf(descriptor_.Get(), name_);
 }
 
 std::string ListFile::CopyName(const std::string& copy) const {
@@ -463,7 +356,7 @@ std::int32_t ListFile::CountRecords(std::int32_t recordLength) const {
 
 PersonRecord ListFile::ReadRecord(std::int32_t number) const {
     PersonRecord::StoredForm stored;
-    ReadStored(descriptor_, name_, RecordOffset(number), stored);
+    ReadStored(descriptor_.Get(), name_, RecordOffset(number), stored);
     return PersonRecord::FromStored(stored);
 }
 
@@ -485,20 +378,18 @@ void ListFile::WriteRecords(std::int32_t first, std::span<const PersonRecord> re
     const auto replacedSize = static_cast<std::size_t>(
         std::clamp<std::int64_t>(oldLength - offset, 0, static_cast<std::int64_t>(size)));
     std::vector<unsigned char> replaced(replacedSize);
-    ReadBytes(descriptor_, name_, offset, replaced.data(), replacedSize);
+    ReadAt(descriptor_.Get(), name_, offset, replaced.data(), replacedSize);
     try {
-        WriteBytes(descriptor_, name_, offset, stored.data(), size);
-        if (fdatasync(descriptor_) != 0) {
-            throw FileError(name_, errno);
-        }
+        WriteAt(descriptor_.Get(), name_, offset, stored.data(), size);
+        SyncData(descriptor_.Get(), name_);
     } catch (const FileError&) {
         // Best effort: the write's own error is the one that counts.
         if (replacedSize > 0) {
-            [[maybe_unused]] const ssize_t restored =
-                pwrite(descriptor_, replaced.data(), replacedSize, static_cast<off_t>(offset));
+            [[maybe_unused]] const ssize_t restored = pwrite(
+                descriptor_.Get(), replaced.data(), replacedSize, static_cast<off_t>(offset));
         }
         [[maybe_unused]] const int truncated =
-            ftruncate(descriptor_, static_cast<off_t>(oldLength));
+            ftruncate(descriptor_.Get(), static_cast<off_t>(oldLength));
         throw;
     }
 }
@@ -534,7 +425,7 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
             records = std::clamp<std::int64_t>(lastRecord - first + 1, 1, records);
         }
         const std::size_t wanted = static_cast<std::size_t>(records) * RecordBytes;
-        const std::size_t got = ReadBytes(descriptor_, name_, offset, block.get(), wanted);
+        const std::size_t got = ReadAt(descriptor_.Get(), name_, offset, block.get(), wanted);
         std::fill(block.get() + got, block.get() + wanted, static_cast<unsigned char>(' '));
         for (std::int64_t index = 0; index < records; ++index) {
             if (matches(block.get() + index * RecordBytes)) {
@@ -548,23 +439,22 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
 
 std::pair<std::int64_t, std::int64_t> ListFile::DataAround(std::int64_t offset,
                                                            std::int64_t length) const {
-    const off_t data = lseek(descriptor_, static_cast<off_t>(offset), SEEK_DATA);
+    const off_t data = lseek(descriptor_.Get(), static_cast<off_t>(offset), SEEK_DATA);
     if (data < 0) {
         // ENXIO: nothing but hole up to the end. Anything else: the file system cannot tell,
         // and all of it is read.
         return errno == ENXIO ? std::pair{length, length} : std::pair{offset, length};
     }
-    const off_t hole = lseek(descriptor_, data, SEEK_HOLE);
+    const off_t hole = lseek(descriptor_.Get(), data, SEEK_HOLE);
     return {data, hole < 0 ? length : std::min<std::int64_t>(hole, length)};
 }
 
 void ListFile::Flush() {
-    SyncFile(descriptor_, name_);
+    SyncFile(descriptor_.Get(), name_);
 }
 
 void ListFile::Close() {
-    const int descriptor = std::exchange(descriptor_, -1);
-    CloseFile(descriptor, name_);
+    CloseFile(descriptor_, name_);
 }
 
 void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {

@@ -46,9 +46,6 @@ std::int64_t RoundedRecordCount(std::int64_t length, std::int32_t recordLength);
 class ListFile {
   public:
     ListFile() = default;
-    ListFile(ListFile&& other) noexcept;
-    ListFile& operator=(ListFile&& other) noexcept;
-    ~ListFile();
 
     // Opens the list found at `place` for reading and writing records. When there is none, a
     // working copy left by a removal that was cut short becomes the list, if it is a plain file
@@ -60,9 +57,9 @@ class ListFile {
     // Opens an existing list in the working directory by its exact name.
     static ListFile OpenExisting(const std::string& name);
 
-    bool IsOpen() const { return descriptor_ >= 0; }
+    bool IsOpen() const { return descriptor_.IsOpen(); }
     // The file number: the POSIX descriptor.
-    int Number() const { return descriptor_; }
+    int Number() const { return descriptor_.Get(); }
     const std::string& Name() const { return name_; }
 
     std::int64_t Length() const;
@@ -104,8 +101,8 @@ class ListFile {
     void RemoveRecord(std::int32_t removed, std::int32_t count);
 
   private:
-    ListFile(int descriptor, ListPlace place)
-        : descriptor_(descriptor), name_(place.name), place_(std::move(place)) {}
+    ListFile(Descriptor descriptor, ListPlace place)
+        : descriptor_(std::move(descriptor)), name_(place.name), place_(std::move(place)) {}
 
     struct stat Status() const;
     // From `offset`, where the next data starts and where the hole after it starts (each
@@ -115,7 +112,7 @@ class ListFile {
     // The working copy's name for messages: with its folder when that is not the working one.
     std::string CopyName(const std::string& copy) const;
 
-    int descriptor_ = -1;
+    Descriptor descriptor_;
     std::string name_;
     ListPlace place_;
 };

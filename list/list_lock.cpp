@@ -2,38 +2,28 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
+#include "list/file_calls.h"
 #include "list/file_error.h"
 
 namespace giftkeeper {
 
-ListLock::~ListLock() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
-    }
-}
-
 bool ListLock::TryTake(int folder, const std::string& folderName) {
-    if (descriptor_ >= 0) {
+    if (descriptor_.IsOpen()) {
         return true;
     }
     // A descriptor of its own: the lock belongs to the open folder, not to a name for it.
-    const int directory = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) {
-        throw FileError(folderName, errno);
-    }
-    if (flock(directory, LOCK_EX | LOCK_NB) != 0) {
-        const int reason = errno;
-        close(directory);
-        if (reason == EWOULDBLOCK) {
+    Descriptor directory = OpenIn(folder, ".", O_RDONLY | O_DIRECTORY, folderName);
+    if (flock(directory.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
             return false;
         }
-        throw FileError(folderName, reason);
+        throw FileError(folderName, errno);
     }
-    descriptor_ = directory;
+    descriptor_ = std::move(directory);
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "list/descriptor.h"
+
 namespace giftkeeper {
 
 class ListLock {
@@ -16,14 +18,13 @@ class ListLock {
     ListLock() = default;
     ListLock(const ListLock&) = delete;
     ListLock& operator=(const ListLock&) = delete;
-    ~ListLock();
 
     // Takes the lock on the open folder `folder`; false when another program holds it. Any
     // other failure throws FileError naming `folderName`.
     bool TryTake(int folder, const std::string& folderName);
 
   private:
-    int descriptor_ = -1;
+    Descriptor descriptor_;
 };
 
 }  // namespace giftkeeper

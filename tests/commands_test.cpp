@@ -30,8 +30,7 @@ TEST_F(BrowserTest, StartWithoutListShowsOneBlankRecordAndWritesNothing) {
 }
 
 TEST_F(BrowserTest, StartShowsRecordOneTrimmed) {
-    std::string first = NamedRecord("  Ann Lee ");
-    first.replace(203, 9, "likes tea");
+    const std::string first = Record({{Field::Name, "  Ann Lee "}, {Field::Comments, "likes tea"}});
     StartOn(first + NumberedRecords(2));
     EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  3");
     EXPECT_EQ(window.Shown(Field::Name), u"Ann Lee");
@@ -119,8 +118,7 @@ TEST_F(BrowserTest, NextAndPreviousSaveTheRecordOnScreenThenMove) {
 
     window.Type(Field::Ring, u"7");
     cmdPrevious_Click(browser);
-    std::string second = NamedRecord("Person 2");
-    second[759] = '7';
+    const std::string second = Record({{Field::Name, "Person 2"}, {Field::Ring, "7"}});
     EXPECT_EQ(ListBytes(), NamedRecord("Zed") + second + NamedRecord("Person 3"));
     EXPECT_EQ(window.Shown(Field::Name), u"Zed");
     EXPECT_THAT(window.Events, ElementsAre("focus", "focus"));

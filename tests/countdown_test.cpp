@@ -8,6 +8,7 @@
 
 #include "countdown/countdown.h"
 #include "fake_window.h"
+#include "window/countdown_timer.h"
 
 namespace giftkeeper {
 namespace {
@@ -21,9 +22,9 @@ class GetRemainingTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(GetRemainingTest, TickShowsTheSplitThenCountsDown) {
     FakeWindow window;
-    Countdown countdown(window);
+    Countdown countdown;
     countdown.RemainingSeconds = GetParam().seconds;
-    Timer1_Timer(countdown);
+    Timer1_Timer(countdown, window);
     EXPECT_EQ(window.CountdownText, GetParam().shown);
     EXPECT_EQ(countdown.RemainingSeconds, GetParam().seconds - 1);
 }
@@ -39,13 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CountdownTest, GetRemainingLeavesTheCountAlone) {
     FakeWindow window;
-    Countdown countdown(window);
+    Countdown countdown;
     countdown.RemainingSeconds = 59;
     countdown.GetRemaining(3600);
     EXPECT_EQ(countdown.HoursText, u"1");
     EXPECT_EQ(countdown.RemainingSeconds, 59);
-    Timer1_Timer(countdown);
-    Timer1_Timer(countdown);
+    Timer1_Timer(countdown, window);
+    Timer1_Timer(countdown, window);
     EXPECT_EQ(window.CountdownText, u"0 Days, 0 Hours, 0 Minutes, 58 Seconds");
 }
 
@@ -84,8 +85,8 @@ class CountdownStartTest : public ::testing::TestWithParam<StartCase> {};
 TEST_P(CountdownStartTest, TakesTheSecondsLeftFromTheClockAndStartsTheTimer) {
     const TimeZone zone(GetParam().zone);
     FakeWindow window;
-    Countdown countdown(window, [now = GetParam().now] { return now; });
-    countdown.Start();
+    Countdown countdown([now = GetParam().now] { return now; });
+    StartCountdown(countdown, window);
     EXPECT_EQ(countdown.RemainingSeconds, GetParam().remaining);
     EXPECT_TRUE(window.TimerEnabled);
     EXPECT_EQ(window.CountdownText, u"") << "nothing shows before the first tick";

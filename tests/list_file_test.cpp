@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "list/list_file.h"
+#include "records.h"
 #include "scratch_directory.h"
 
 namespace giftkeeper {

@@ -57,8 +57,7 @@ TEST_F(SearchTest, MatchSavesTheRecordOnScreenAndMovesWithoutFocus) {
     window.ExpectInputBox(u"Search for:", u"Search", u"person 3");
     cmdSearch_Click(browser);
 
-    std::string first = NamedRecord("Person 1");
-    first.replace(40, 2, "40");
+    const std::string first = Record({{Field::Name, "Person 1"}, {Field::Age, "40"}});
     EXPECT_EQ(ListBytes(), first + NamedRecord("Person 2") + NamedRecord("Person 3"));
     EXPECT_EQ(window.Caption, u"Glimmerday List Person #  3 Of  3");
     EXPECT_EQ(window.Shown(Field::Name), u"Person 3");

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "window/number_text.h"
+#include "countdown/number_text.h"
+#include "window/countdown_timer.h"
 
 namespace giftkeeper {
 
@@ -10,7 +11,7 @@ ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
     : window_(window), countdown_(countdown) {}
 
 void ListBrowser::Load() {
-    countdown_.Start();
+    StartCountdown(countdown_, window_);
     RecordLen = PersonRecord::StoredSize;
     // The lock is taken where the list lives before anything of it is read or created.
     ListPlace place = FindList();

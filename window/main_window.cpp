@@ -33,6 +33,7 @@
 #include "resources/fir_tree_pictures.h"
 #include "window/about_box.h"
 #include "window/commands.h"
+#include "window/countdown_timer.h"
 #include "window/multi_line_text_box.h"
 #include "window/name_search.h"
 #include "window/storable_text.h"
@@ -188,7 +189,7 @@ struct ButtonLayout {
 }  // namespace
 
 Form1::Form1(Clock clock, QWidget* parent)
-    : QWidget(parent), countdown_(*this, std::move(clock)), browser_(*this, countdown_) {
+    : QWidget(parent), countdown_(std::move(clock)), browser_(*this, countdown_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Personal Giftkeeper"));
     // One picture for the icon and both picture boxes.
@@ -351,7 +352,7 @@ void Form1::cmdAbout_Click() {
 }
 
 void Form1::Timer1_Timer() {
-    Run([this] { giftkeeper::Timer1_Timer(countdown_); });
+    Run([this] { giftkeeper::Timer1_Timer(countdown_, *this); });
 }
 
 // The one place that catches: an exception must never unwind through Qt's event dispatch.

@@ -15,7 +15,8 @@
 #include <string>
 
 #include "answering_window.h"
-#include "countdown/countdown.h"
+#include "program_logic.h"
+#include "scratch_folder.h"
 #include "window/about_box.h"
 #include "window/commands.h"
 #include "window/list_browser.h"
@@ -70,8 +71,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                            ? "/dev/shm"
                                            : std::filesystem::temp_directory_path();
-    std::string folder = (base / "giftkeeper-fuzz-XXXXXX").string();
-    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) {
+    static const ScratchFolder folder(base);
+    if (!folder.IsReady()) {
         std::abort();
     }
     return 0;
@@ -89,13 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(list.data(), static_cast<std::streamsize>(list.size()));
     }
 
-    AnsweringWindow window(
+    ProgramLogic<AnsweringWindow> program(
         [&](const Text&, int style) {
             return style & MB_YESNO ? (input.Byte() & 1 ? IDYES : IDNO) : IDOK;
         },
         [&](const Text&) { return input.Typed(48); });
-    Countdown countdown(window, [] { return std::time_t(0); });
-    ListBrowser browser(window, countdown);
+    auto& [window, countdown, browser] = program;
     try {
         browser.Load();
         Check(FileBytes("Phone.Dat") == list);

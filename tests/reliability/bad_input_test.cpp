@@ -19,11 +19,9 @@ class BadInputTest : public ScratchDirectory {};
 // Starts the program on the working directory as it is; gives the error that stopped it, or
 // nothing when the list opened.
 std::optional<std::string> StartUpError() {
-    FakeWindow window;
-    Countdown countdown(window, [] { return std::time_t(0); });
-    ListBrowser browser(window, countdown);
+    ProgramLogic<FakeWindow> program;
     try {
-        browser.Load();
+        program.browser.Load();
     } catch (const FileError& error) {
         return error.what();
     }
@@ -36,9 +34,8 @@ TEST_F(BadInputTest, EveryLengthUpToThreeRecordsAndAByteOpensAndReadsUnchanged) 
         SCOPED_TRACE("length " + std::to_string(length));
         WriteBytes("Phone.Dat", bytes);
         {
-            FakeWindow window;
-            Countdown countdown(window, [] { return std::time_t(0); });
-            ListBrowser browser(window, countdown);
+            ProgramLogic<FakeWindow> program;
+            ListBrowser& browser = program.browser;
             browser.Load();
             const std::int64_t count = RoundedRecordCount(length, 804);
             ASSERT_EQ(browser.RecordCount, count);
@@ -65,11 +62,9 @@ TEST_P(SparseListTest, ACountPastTheLastRecordNumberIsAnErrorNotAWrappedCount) {
     ASSERT_EQ(truncate("Phone.Dat", length), 0) << "the file system must allow sparse files";
 
     if (GetParam().numberable) {
-        FakeWindow window;
-        Countdown countdown(window);
-        ListBrowser browser(window, countdown);
-        browser.Load();
-        EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  2147483647");
+        ProgramLogic<FakeWindow> program;
+        program.browser.Load();
+        EXPECT_EQ(program.window.Caption, u"Glimmerday List Person #  1 Of  2147483647");
     } else {
         EXPECT_EQ(StartUpError(), "Phone.Dat: holds more records than a list can number");
     }

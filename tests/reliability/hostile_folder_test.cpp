@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "child_process.h"
-#include "countdown/countdown.h"
 #include "fake_window.h"
+#include "program_logic.h"
+#include "records.h"
 #include "scratch_directory.h"
 #include "window/list_browser.h"
 
@@ -139,16 +140,12 @@ TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
     GetParam().prepare();
     const Snapshot before = TakeSnapshot();
 
-    std::optional<FakeWindow> window;
-    std::optional<Countdown> countdown;
-    std::optional<ListBrowser> first;
+    std::optional<ProgramLogic<FakeWindow>> first;
     if (!GetParam().openIn.empty()) {
         ASSERT_EQ(chdir(GetParam().openIn.c_str()), 0);
-        window.emplace();
-        countdown.emplace(*window, [] { return std::time_t(0); });
-        first.emplace(*window, *countdown);
-        first->Load();
-        ASSERT_TRUE(first->FileNum.IsOpen());
+        first.emplace();
+        first->browser.Load();
+        ASSERT_TRUE(first->browser.FileNum.IsOpen());
         ASSERT_EQ(chdir(path_.c_str()), 0);
     }
     for (const ProgramRun& run : GetParam().runs) {

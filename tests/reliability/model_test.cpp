@@ -10,6 +10,7 @@
 
 #include "fake_window.h"
 #include "list/list_file.h"
+#include "program_logic.h"
 #include "scratch_directory.h"
 #include "window/commands.h"
 #include "window/name_search.h"
@@ -130,11 +131,9 @@ struct Model {
 class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<unsigned> {
   protected:
     void Start() {
-        browser_.reset();
-        window_ = std::make_unique<FakeWindow>();
-        countdown_ = std::make_unique<Countdown>(*window_, [] { return std::time_t(0); });
-        browser_ = std::make_unique<ListBrowser>(*window_, *countdown_);
-        browser_->Load();
+        program_.reset();
+        program_ = std::make_unique<ProgramLogic<FakeWindow>>();
+        program_->browser.Load();
     }
 
     Text RandomText(int width) {
@@ -154,8 +153,8 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
 
     // One user action on both the program and the model; gives its name for the trace.
     std::string Step(Model& model) {
-        FakeWindow& window = *window_;
-        ListBrowser& browser = *browser_;
+        FakeWindow& window = program_->window;
+        ListBrowser& browser = program_->browser;
         switch (std::uniform_int_distribution<int>(0, 7)(random_)) {
             case 0: {
                 const Field field = AllFields[std::uniform_int_distribution<int>(0, 13)(random_)];
@@ -255,9 +254,7 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
     }
 
     std::mt19937 random_{GetParam()};
-    std::unique_ptr<FakeWindow> window_;
-    std::unique_ptr<Countdown> countdown_;
-    std::unique_ptr<ListBrowser> browser_;
+    std::unique_ptr<ProgramLogic<FakeWindow>> program_;
 };
 
 TEST_P(ModelTest, FileAndWindowFollowTheModelAtEveryStep) {
@@ -268,11 +265,11 @@ TEST_P(ModelTest, FileAndWindowFollowTheModelAtEveryStep) {
     for (int step = 0; step < 750; ++step) {
         trace += Step(model) + "\n";
         SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", steps:\n" + trace);
-        ASSERT_EQ(ReadBytes(browser_->FileNum.Name()), model.Bytes());
-        ASSERT_EQ(browser_->CurrentRecord, model.current);
-        ASSERT_EQ(browser_->RecordCount, model.count);
+        ASSERT_EQ(ReadBytes(program_->browser.FileNum.Name()), model.Bytes());
+        ASSERT_EQ(program_->browser.CurrentRecord, model.current);
+        ASSERT_EQ(program_->browser.RecordCount, model.count);
         for (Field field : AllFields) {
-            ASSERT_EQ(window_->Shown(field), model.screen[static_cast<int>(field)]);
+            ASSERT_EQ(program_->window.Shown(field), model.screen[static_cast<int>(field)]);
         }
         if (::testing::Test::HasFailure()) {
             return;

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "answering_window.h"
-#include "countdown/countdown.h"
 #include "disk_recording.h"
 #include "disk_steps.h"
+#include "program_logic.h"
 #include "window/commands.h"
 #include "window/list_browser.h"
 #include "window/name_search.h"
@@ -46,10 +46,9 @@ int main(int argc, char** argv) {
                      "[first-start]\n");
         return 64;
     }
-    AnsweringWindow window([](const Text&, int) { return IDYES; },
-                           [](const Text&) { return Text(u"Person 3"); });
-    Countdown countdown(window);
-    ListBrowser browser(window, countdown);
+    ProgramLogic<AnsweringWindow> program([](const Text&, int) { return IDYES; },
+                                          [](const Text&) { return Text(u"Person 3"); });
+    auto& [window, countdown, browser] = program;
     try {
         Record(firstStart);
         browser.Load();

@@ -15,11 +15,12 @@
 #include <sstream>
 
 #include "child_process.h"
-#include "countdown/countdown.h"
 #include "disk_recording.h"
 #include "fake_window.h"
 #include "list/list_file.h"
 #include "power_cut_model.h"
+#include "program_logic.h"
+#include "records.h"
 #include "scratch_directory.h"
 #include "window/list_browser.h"
 
@@ -102,9 +103,8 @@ struct StartUp {
 StartUp StartProgram() {
     StartUp seen;
     try {
-        FakeWindow window;
-        Countdown countdown(window, [] { return std::time_t(0); });
-        ListBrowser browser(window, countdown);
+        ProgramLogic<FakeWindow> program;
+        ListBrowser& browser = program.browser;
         browser.Load();
         const auto length = static_cast<std::size_t>(browser.FileNum.Length());
         seen.list.resize(length);

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "answering_window.h"
-#include "countdown/countdown.h"
 #include "disk_steps.h"
+#include "program_logic.h"
 #include "window/commands.h"
 #include "window/list_browser.h"
 #include "window/name_search.h"
@@ -69,14 +69,13 @@ int main(int argc, char** argv) {
         return 64;
     }
     std::string shown;
-    AnsweringWindow window(
+    ProgramLogic<AnsweringWindow> program(
         [&](const Text& text, int) {
             shown.assign(text.begin(), text.end());
             return IDYES;
         },
         [](const Text&) { return Text(u"Person 3"); });
-    Countdown countdown(window);
-    ListBrowser browser(window, countdown);
+    auto& [window, countdown, browser] = program;
     try {
         if (startOnly) {
             PlanFromEnvironment();

@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "list/list_file.h"
+#include "records.h"
 #include "scratch_directory.h"
 
 namespace giftkeeper {

@@ -10,37 +10,41 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records.h"
+
 namespace giftkeeper {
 
-ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) {
-    ready_ = folder_.isValid() && QDir::setCurrent(folder_.path());
+namespace {
+
+std::string_view View(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-ScratchFolder::~ScratchFolder() {
-    QDir::setCurrent(previous_);
-}
+}  // namespace
+
+namespace byte_array_records {
 
 QByteArray Record(std::initializer_list<std::pair<Field, QByteArray>> fields) {
-    QByteArray record(PersonRecord::StoredSize, ' ');
+    std::vector<std::pair<Field, std::string_view>> views;
     for (const auto& [field, bytes] : fields) {
-        const FieldLayout& layout = LayoutOf(field);
-        record.replace(layout.Offset, std::min<qsizetype>(bytes.size(), layout.Width),
-                       bytes.left(layout.Width));
+        views.emplace_back(field, View(bytes));
     }
-    return record;
+    return QByteArray::fromStdString(giftkeeper::Record(views));
 }
 
 QByteArray NamedRecord(const QByteArray& name) {
-    return Record({{Field::Name, name}});
+    return QByteArray::fromStdString(giftkeeper::NamedRecord(View(name)));
 }
 
 QByteArray NumberedRecords(int count) {
-    QByteArray records;
-    for (int number = 1; number <= count; ++number) {
-        records += NamedRecord("Person " + QByteArray::number(number));
-    }
-    return records;
+    return QByteArray::fromStdString(giftkeeper::NumberedRecords(count));
 }
+
+}  // namespace byte_array_records
 
 void WriteList(const QByteArray& bytes) {
     QFile file(QStringLiteral("Phone.Dat"));

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -20,26 +19,10 @@
 #include <optional>
 #include <utility>
 
+#include "scratch_folder.h"
 #include "window/main_window.h"
 
 namespace giftkeeper {
-
-// Makes a new temporary folder the working directory while it lives.
-class ScratchFolder {
-  public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    bool IsReady() const { return ready_; }
-    QString Path() const { return folder_.path(); }
-
-  private:
-    QTemporaryDir folder_;
-    QString previous_;
-    bool ready_ = false;
-};
 
 // The base of a test class whose every test runs in a fresh working directory of its own.
 class ScratchFolderTest : public QObject {
@@ -56,11 +39,16 @@ class ScratchFolderTest : public QObject {
     std::optional<ScratchFolder> folder_;
 };
 
-// A stored record: the given fields (Windows-1252 bytes) left-set, everything else spaces.
+// The records of records.h as byte arrays, as the window tests write and read lists: the given
+// fields (Windows-1252 bytes) left-set, everything else spaces. A namespace of their own keeps
+// them apart from the std::string builders they are made by.
+namespace byte_array_records {
 QByteArray Record(std::initializer_list<std::pair<Field, QByteArray>> fields = {});
 QByteArray NamedRecord(const QByteArray& name);
 // `count` records named "Person 1", "Person 2", ...
 QByteArray NumberedRecords(int count);
+}  // namespace byte_array_records
+using namespace byte_array_records;
 
 void WriteList(const QByteArray& bytes);
 // The list in the working directory, whichever spelling of its name it has now; a null array

@@ -1,4 +1,5 @@
-// Numbers as text, in the two forms the window shows.
+// Numbers as text, in two forms: plain, as the countdown shows them, and as the window caption
+// shows them.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,15 @@
-// A fresh, empty working directory for a test, and helpers for the files in it.
+// A GoogleTest fixture whose every test runs in a scratch folder of its own, and helpers for the
+// files in it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scratch_folder.h"
 
 namespace giftkeeper {
 
@@ -18,7 +22,7 @@ class ScratchDirectory : public ::testing::Test {
     std::string path_;
 
   private:
-    std::string previous_;
+    std::optional<ScratchFolder> folder_;
 };
 
 // The whole content of a file as bytes; fails the test when it cannot be read.
@@ -28,10 +32,5 @@ bool Exists(const std::string& name);
 
 // The names in the working directory, sorted.
 std::vector<std::string> DirectoryNames();
-
-// A stored 804-byte record whose Name is `name` (bytes as stored) and all else spaces.
-std::string NamedRecord(std::string_view name);
-// `count` records named "Person 1", "Person 2", ...
-std::string NumberedRecords(int count);
 
 }  // namespace giftkeeper

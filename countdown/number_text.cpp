@@ -1,4 +1,4 @@
-#include "window/number_text.h"
+#include "countdown/number_text.h"
 
 #include <string>
 

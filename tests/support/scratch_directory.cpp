@@ -1,9 +1,6 @@
 #include "scratch_directory.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,19 +8,13 @@
 namespace giftkeeper {
 
 void ScratchDirectory::SetUp() {
-    char current[PATH_MAX];
-    ASSERT_NE(getcwd(current, sizeof current), nullptr);
-    previous_ = current;
-    std::string pattern = (std::filesystem::temp_directory_path() / "giftkeeper-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    path_ = pattern;
-    ASSERT_EQ(chdir(path_.c_str()), 0);
+    folder_.emplace();
+    ASSERT_TRUE(folder_->IsReady()) << "no scratch folder";
+    path_ = folder_->Path();
 }
 
 void ScratchDirectory::TearDown() {
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    folder_.reset();
 }
 
 std::string ReadBytes(const std::string& name) {
@@ -50,20 +41,6 @@ std::vector<std::string> DirectoryNames() {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string NamedRecord(std::string_view name) {
-    std::string record(804, ' ');
-    record.replace(0, name.size(), name);
-    return record;
-}
-
-std::string NumberedRecords(int count) {
-    std::string records;
-    for (int number = 1; number <= count; ++number) {
-        records += NamedRecord("Person " + std::to_string(number));
-    }
-    return records;
 }
 
 }  // namespace giftkeeper

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "countdown/countdown.h"
 #include "fake_window.h"
+#include "program_logic.h"
+#include "records.h"
 #include "scratch_directory.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper {
 
@@ -27,9 +27,9 @@ class BrowserTest : public ScratchDirectory {
     }
     std::string ListBytes() const { return ReadBytes(browser.FileNum.Name()); }
 
-    FakeWindow window;
-    Countdown countdown{window, [] { return std::time_t(0); }};
-    ListBrowser browser{window, countdown};
+    ProgramLogic<FakeWindow> program;
+    FakeWindow& window = program.window;
+    ListBrowser& browser = program.browser;
 };
 
 }  // namespace giftkeeper

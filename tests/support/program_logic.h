@@ -1,0 +1,28 @@
+// The program's logic as Form1 holds it, for tests, the fuzz target and the benchmarks: a window
+// of the caller's choice, the countdown, and the list browser on both. The clock stands still at
+// 1 January 1970, so that nothing here depends on the day it runs.
+#pragma once
+
+#include <ctime>
+#include <utility>
+
+#include "countdown/countdown.h"
+#include "window/list_browser.h"
+
+namespace giftkeeper {
+
+template <typename Window>
+struct ProgramLogic {
+    // The window is made from `arguments`.
+    template <typename... Arguments>
+    explicit ProgramLogic(Arguments&&... arguments)
+        : window(std::forward<Arguments>(arguments)...) {}
+    ProgramLogic(const ProgramLogic&) = delete;
+    ProgramLogic& operator=(const ProgramLogic&) = delete;
+
+    Window window;
+    Countdown countdown{[] { return std::time_t(0); }};
+    ListBrowser browser{window, countdown};
+};
+
+}  // namespace giftkeeper

@@ -1,0 +1,16 @@
+#include "window/countdown_timer.h"
+
+namespace giftkeeper {
+
+void StartCountdown(Countdown& countdown, WindowOperations& window) {
+    countdown.Start();
+    window.SetTimerEnabled(true);
+}
+
+void Timer1_Timer(Countdown& countdown, WindowOperations& window) {
+    countdown.GetRemaining(countdown.RemainingSeconds);
+    window.SetCountdownText(countdown.LabelText());
+    --countdown.RemainingSeconds;
+}
+
+}  // namespace giftkeeper
