@@ -4,6 +4,7 @@
 // error the logic raises ends the program here, with the error shown.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,8 @@ class QPaintEvent;
 class QShowEvent;
 class QLabel;
 class QLineEdit;
+class QPalette;
+class QPixmap;
 class QTimer;
 
 namespace giftkeeper {
@@ -63,14 +66,18 @@ class Form1 : public QWidget, public WindowOperations {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void cmdNew_Click();
-    void cmdNext_Click();
-    void cmdPrevious_Click();
-    void cmdSearch_Click();
-    void cmdDelete_Click();
-    void cmdExit_Click();
-    void cmdAbout_Click();
-    void Timer1_Timer();
+    // The steps of building the window, in this order: the labels before the text boxes, so
+    // that where one reaches a pixel into a box, the box is on top; the text boxes and then the
+    // buttons, in focus order.
+    void SetUpWindow(const QPixmap& firTree);
+    QList<QLabel*> CreateLabels(const QPalette& onRed);
+    void CreatePictures(const QPixmap& firTree, const QPalette& onRed);
+    void CreateTextBoxes();
+    void TieLabelsToTextBoxes(const QList<QLabel*>& labels);
+    void CreateButtons();
+    void CreateTimer();
+
+    QWidget* TextBox(Field field) const;
 
     // Runs one event's handler, unless the program is over; an error from it ends the program.
     template <typename Handler>
