@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -46,8 +45,13 @@ constexpr int Pixels(int twips) {
     return (twips + 7) / 15;
 }
 
-QRect Place(int left, int top, int width, int height) {
-    return QRect(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+// A control's place and size, in twips.
+struct Twips {
+    int Left, Top, Width, Height;
+};
+
+QRect InPixels(const Twips& place) {
+    return QRect(Pixels(place.Left), Pixels(place.Top), Pixels(place.Width), Pixels(place.Height));
 }
 
 const QColor Red(192, 0, 0);
@@ -93,22 +97,87 @@ QString ToQString(const Text& text) {
     return QString::fromStdU16String(text);
 }
 
-struct LabelLayout {
-    const char* Name;
-    const char* Caption;
-    int Left, Top, Width, Height;
-    double Points;
-    bool Underlined;
-    QRgb Colour;                 // 0: the labels' own colour, LabelText
-    std::optional<Field> Buddy;  // the box it names, for screen readers
-};
-
 constexpr QRgb Black = 0xFF000000;
 constexpr QRgb DarkGreen = 0xFF008000;
 constexpr QRgb BrightGreen = 0xFF00FF00;
 // Every label stands on the fixed red, so its text keeps the classic black whatever the desktop
 // theme: a dark theme's light text would leave "Name:" and "Home:", black by design, alone.
 constexpr QRgb LabelText = Black;
+
+// The rounded face, underlined or not, or the capitals of the title.
+enum class LabelFace { RoundedUnderlined, Rounded, Capitals };
+
+QFont FontOf(LabelFace face, double points) {
+    if (face == LabelFace::Capitals) {
+        return CapitalsFont(points);
+    }
+    return ComicFont(points, face == LabelFace::RoundedUnderlined);
+}
+
+// A label is in the rounded face, 8.25 points, underlined, in the labels' colour, unless its
+// row says otherwise.
+struct LabelLayout {
+    const char* Name;
+    const char* Caption;
+    Twips Place;
+    double Points = 8.25;
+    LabelFace Face = LabelFace::RoundedUnderlined;
+    QRgb Colour = LabelText;
+    std::optional<Field> Buddy = std::nullopt;  // the box it names, for screen readers
+    bool IsCountdown = false;                   // the one label whose text the logic sets
+};
+
+// In tab order.
+// clang-format off
+constexpr LabelLayout Labels[] = {
+    {.Name = "lblName", .Caption = "Name:", .Place = {500, 1000, 500, 250}, .Colour = Black,
+        .Buddy = Field::Name},
+    {.Name = "Label2", .Caption = "My glimmerday list", .Place = {1400, 350, 6200, 495},
+        .Points = 24, .Face = LabelFace::Capitals, .Colour = DarkGreen},
+    {.Name = "lblAge", .Caption = "Age:", .Place = {500, 1500, 450, 250}, .Buddy = Field::Age},
+    {.Name = "lblRelation", .Caption = "Relation:", .Place = {500, 2000, 700, 250},
+        .Buddy = Field::Relation},
+    {.Name = "lblPhoneNumbers", .Caption = "Phone Numbers", .Place = {1750, 2375, 1215, 250}},
+    {.Name = "lblHome", .Caption = "Home:", .Place = {500, 2760, 500, 285}, .Colour = Black,
+        .Buddy = Field::HomePhone},
+    {.Name = "lblWork", .Caption = "Work:", .Place = {500, 3200, 500, 285},
+        .Buddy = Field::WorkPhone},
+    {.Name = "lblEmail", .Caption = "E-Mail:", .Place = {500, 3700, 550, 285},
+        .Buddy = Field::EMail},
+    {.Name = "lblSizes", .Caption = "Sizes", .Place = {6000, 900, 700, 400}, .Points = 12,
+        .Colour = BrightGreen},
+    {.Name = "lblShirt", .Caption = "Shirt:", .Place = {3960, 1500, 615, 315},
+        .Buddy = Field::Shirt},
+    {.Name = "lblPants", .Caption = "Pants:", .Place = {3960, 2040, 495, 255},
+        .Buddy = Field::PantsWaist},
+    {.Name = "lblW", .Caption = "W", .Place = {4800, 1800, 375, 255}, .Points = 9.75,
+        .Buddy = Field::PantsWaist},
+    {.Name = "lblL", .Caption = "L", .Place = {5640, 1800, 255, 255}, .Points = 9.75,
+        .Buddy = Field::PantsLength},
+    {.Name = "lblShoes", .Caption = "Shoes:", .Place = {3960, 2640, 615, 255},
+        .Buddy = Field::Shoes},
+    {.Name = "lblRing", .Caption = "Ring:", .Place = {3960, 3240, 495, 255}, .Buddy = Field::Ring},
+    {.Name = "lblCoat", .Caption = "Coat:", .Place = {3960, 3720, 495, 255}, .Buddy = Field::Coat},
+    {.Name = "lblHat", .Caption = "Hat:", .Place = {5400, 2640, 375, 255}, .Buddy = Field::Hat},
+    {.Name = "lblComments", .Caption = "Comments:", .Place = {480, 4200, 855, 255},
+        .Buddy = Field::Comments},
+    {.Name = "Label1", .Caption = "", .Place = {720, 5880, 7095, 375}, .Points = 15.75,
+        .Face = LabelFace::Rounded, .IsCountdown = true},
+    {.Name = "Label3", .Caption = "Till Glimmerday", .Place = {3120, 6240, 3615, 375},
+        .Points = 15.75, .Face = LabelFace::Rounded},
+};
+// clang-format on
+
+struct PictureLayout {
+    const char* Name;
+    Twips Place;
+};
+
+// Both show the fir tree of the window's icon.
+constexpr PictureLayout Pictures[] = {
+    {.Name = "Image1", .Place = {360, 240, 480, 480}},
+    {.Name = "Image2", .Place = {8160, 240, 480, 480}},
+};
 
 // The text boxes are 19 pixels high, laid out for text of 8.25 points. They keep the platform's
 // face, at that size or less, so that their line fits: a desktop with larger text scales the
@@ -128,72 +197,115 @@ QFont TextBoxFont(const QWidget& window, int height) {
     return font;
 }
 
-// In tab order. All are in the rounded face but this one, in the capitals face.
-constexpr const char* CapitalsLabel = "Label2";
-constexpr LabelLayout Labels[] = {
-    {"lblName", "Name:", 500, 1000, 500, 250, 8.25, true, Black, Field::Name},
-    {"Label2", "My glimmerday list", 1400, 350, 6200, 495, 24, false, DarkGreen, std::nullopt},
-    {"lblAge", "Age:", 500, 1500, 450, 250, 8.25, true, 0, Field::Age},
-    {"lblRelation", "Relation:", 500, 2000, 700, 250, 8.25, true, 0, Field::Relation},
-    {"lblPhoneNumbers", "Phone Numbers", 1750, 2375, 1215, 250, 8.25, true, 0, std::nullopt},
-    {"lblHome", "Home:", 500, 2760, 500, 285, 8.25, true, Black, Field::HomePhone},
-    {"lblWork", "Work:", 500, 3200, 500, 285, 8.25, true, 0, Field::WorkPhone},
-    {"lblEmail", "E-Mail:", 500, 3700, 550, 285, 8.25, true, 0, Field::EMail},
-    {"lblSizes", "Sizes", 6000, 900, 700, 400, 12, true, BrightGreen, std::nullopt},
-    {"lblShirt", "Shirt:", 3960, 1500, 615, 315, 8.25, true, 0, Field::Shirt},
-    {"lblPants", "Pants:", 3960, 2040, 495, 255, 8.25, true, 0, Field::PantsWaist},
-    {"lblW", "W", 4800, 1800, 375, 255, 9.75, true, 0, Field::PantsWaist},
-    {"lblL", "L", 5640, 1800, 255, 255, 9.75, true, 0, Field::PantsLength},
-    {"lblShoes", "Shoes:", 3960, 2640, 615, 255, 8.25, true, 0, Field::Shoes},
-    {"lblRing", "Ring:", 3960, 3240, 495, 255, 8.25, true, 0, Field::Ring},
-    {"lblCoat", "Coat:", 3960, 3720, 495, 255, 8.25, true, 0, Field::Coat},
-    {"lblHat", "Hat:", 5400, 2640, 375, 255, 8.25, true, 0, Field::Hat},
-    {"lblComments", "Comments:", 480, 4200, 855, 255, 8.25, true, 0, Field::Comments},
-    {"Label1", "", 720, 5880, 7095, 375, 15.75, false, 0, std::nullopt},
-    {"Label3", "Till Glimmerday", 3120, 6240, 3615, 375, 15.75, false, 0, std::nullopt},
-};
-
 struct TextBoxLayout {
     const char* Name;
     Field Shows;
-    int Left, Top, Width, Height;
+    Twips Place;
     const char* Holds;  // what a screen reader calls it
 };
 
 // In focus order; txtComments, the last, is the multi-line one.
+// clang-format off
 constexpr TextBoxLayout TextBoxes[] = {
-    {"txtName", Field::Name, 1500, 1000, 2000, 285, "Name"},
-    {"txtAge", Field::Age, 1500, 1500, 400, 285, "Age"},
-    {"txtRelation", Field::Relation, 1500, 2000, 2000, 285, "Relation"},
-    {"txtHome", Field::HomePhone, 1500, 2760, 2000, 285, "Home phone"},
-    {"txtWork", Field::WorkPhone, 1500, 3200, 2000, 285, "Work phone"},
-    {"txtEmail", Field::EMail, 1500, 3700, 2000, 285, "E-Mail"},
-    {"txtShirt", Field::Shirt, 4680, 1440, 1575, 285, "Shirt"},
-    {"txtW", Field::PantsWaist, 4680, 2040, 495, 285, "Pants waist"},
-    {"txtL", Field::PantsLength, 5400, 2040, 495, 285, "Pants length"},
-    {"txtShoes", Field::Shoes, 4680, 2640, 615, 285, "Shoes"},
-    {"txtRing", Field::Ring, 4680, 3240, 615, 285, "Ring"},
-    {"txtCoat", Field::Coat, 4680, 3720, 1575, 285, "Coat"},
-    {"txtHat", Field::Hat, 5880, 2640, 615, 285, "Hat"},
-    {"txtComments", Field::Comments, 1440, 4200, 5295, 1695, "Comments"},
+    {.Name = "txtName", .Shows = Field::Name, .Place = {1500, 1000, 2000, 285}, .Holds = "Name"},
+    {.Name = "txtAge", .Shows = Field::Age, .Place = {1500, 1500, 400, 285}, .Holds = "Age"},
+    {.Name = "txtRelation", .Shows = Field::Relation, .Place = {1500, 2000, 2000, 285},
+        .Holds = "Relation"},
+    {.Name = "txtHome", .Shows = Field::HomePhone, .Place = {1500, 2760, 2000, 285},
+        .Holds = "Home phone"},
+    {.Name = "txtWork", .Shows = Field::WorkPhone, .Place = {1500, 3200, 2000, 285},
+        .Holds = "Work phone"},
+    {.Name = "txtEmail", .Shows = Field::EMail, .Place = {1500, 3700, 2000, 285},
+        .Holds = "E-Mail"},
+    {.Name = "txtShirt", .Shows = Field::Shirt, .Place = {4680, 1440, 1575, 285},
+        .Holds = "Shirt"},
+    {.Name = "txtW", .Shows = Field::PantsWaist, .Place = {4680, 2040, 495, 285},
+        .Holds = "Pants waist"},
+    {.Name = "txtL", .Shows = Field::PantsLength, .Place = {5400, 2040, 495, 285},
+        .Holds = "Pants length"},
+    {.Name = "txtShoes", .Shows = Field::Shoes, .Place = {4680, 2640, 615, 285}, .Holds = "Shoes"},
+    {.Name = "txtRing", .Shows = Field::Ring, .Place = {4680, 3240, 615, 285}, .Holds = "Ring"},
+    {.Name = "txtCoat", .Shows = Field::Coat, .Place = {4680, 3720, 1575, 285}, .Holds = "Coat"},
+    {.Name = "txtHat", .Shows = Field::Hat, .Place = {5880, 2640, 615, 285}, .Holds = "Hat"},
+    {.Name = "txtComments", .Shows = Field::Comments, .Place = {1440, 4200, 5295, 1695},
+        .Holds = "Comments"},
+};
+// clang-format on
+
+// What a button's Click runs: a command on the list, or one on the window alone.
+class ClickHandler {
+  public:
+    constexpr ClickHandler(void (*onList)(ListBrowser&)) : onList_(onList) {}
+    constexpr ClickHandler(void (*onWindow)(WindowOperations&)) : onWindow_(onWindow) {}
+
+    void operator()(ListBrowser& browser) const {
+        if (onList_ != nullptr) {
+            onList_(browser);
+        } else {
+            onWindow_(browser.Window());
+        }
+    }
+
+  private:
+    void (*onList_)(ListBrowser&) = nullptr;
+    void (*onWindow_)(WindowOperations&) = nullptr;
 };
 
+// A button is in the rounded face, 8.25 points.
 struct ButtonLayout {
     const char* Name;
     const char* Caption;
-    int Left, Top, Width, Height;
-    bool Underlined;
-    void (Form1::*Click)();
+    Twips Place;
+    bool Underlined = false;
+    ClickHandler Click;
 };
+
+// In focus order. "&New" and "&Next" share the key N as they always have: the key moves between
+// the two.
+// clang-format off
+constexpr ButtonLayout Buttons[] = {
+    {.Name = "cmdNew", .Caption = "&New", .Place = {7440, 1320, 1215, 495}, .Click = cmdNew_Click},
+    {.Name = "cmdNext", .Caption = "&Next", .Place = {7440, 1920, 1215, 495},
+        .Click = cmdNext_Click},
+    {.Name = "cmdPrevious", .Caption = "&Previous", .Place = {7440, 2520, 1215, 495},
+        .Click = cmdPrevious_Click},
+    {.Name = "cmdSearch", .Caption = "&Search", .Place = {7440, 3600, 1215, 495},
+        .Click = cmdSearch_Click},
+    {.Name = "cmdDelete", .Caption = "&Delete", .Place = {7440, 4320, 1215, 495},
+        .Click = cmdDelete_Click},
+    {.Name = "cmdExit", .Caption = "&Exit", .Place = {7440, 5040, 1215, 495},
+        .Click = cmdExit_Click},
+    {.Name = "cmdAbout", .Caption = "About", .Place = {1800, 6720, 4695, 375}, .Underlined = true,
+        .Click = cmdAbout_Click},
+};
+// clang-format on
 
 }  // namespace
 
 Form1::Form1(Clock clock, QWidget* parent)
     : QWidget(parent), countdown_(std::move(clock)), browser_(*this, countdown_) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Personal Giftkeeper"));
     // One picture for the icon and both picture boxes.
     const QPixmap firTree = PixmapOf(pictures::FirTree32);
+    SetUpWindow(firTree);
+
+    // Labels and pictures stand on the red.
+    QPalette onRed = palette();
+    onRed.setColor(QPalette::Window, Red);
+    const QList<QLabel*> labels = CreateLabels(onRed);
+    CreatePictures(firTree, onRed);
+
+    // Made in focus order, which the toolkit's tab order follows.
+    CreateTextBoxes();
+    TieLabelsToTextBoxes(labels);
+    CreateButtons();
+    txtName_->setFocus();
+
+    CreateTimer();
+}
+
+void Form1::SetUpWindow(const QPixmap& firTree) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Personal Giftkeeper"));
     setWindowIcon(FirTreeIcon(firTree));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -209,50 +321,47 @@ Form1::Form1(Clock clock, QWidget* parent)
     // then share the platform's palette as it is, and with it the style's cached looks, so
     // that seven buttons of one size are drawn once rather than seven times.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
-    // Labels and pictures stand on the red.
-    QPalette onRed = palette();
-    onRed.setColor(QPalette::Window, Red);
-
-    // The labels first, so that where one reaches a pixel into a text box, the box is on top.
-    // Kept by their place in Labels, for their buddies below.
-    std::array<QLabel*, std::size(Labels)> labels{};
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const LabelLayout& layout = Labels[i];
+// Kept by their place in Labels, for their buddies.
+QList<QLabel*> Form1::CreateLabels(const QPalette& onRed) {
+    QList<QLabel*> labels;
+    labels.reserve(std::size(Labels));
+    for (const LabelLayout& layout : Labels) {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(layout.Name));
         // Before the caption, which the label would otherwise take in twice.
         label->setTextFormat(Qt::PlainText);
         label->setText(QString::fromLatin1(layout.Caption));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
-        label->setFont(std::strcmp(layout.Name, CapitalsLabel) == 0
-                           ? CapitalsFont(layout.Points)
-                           : ComicFont(layout.Points, layout.Underlined));
+        label->setGeometry(InPixels(layout.Place));
+        label->setFont(FontOf(layout.Face, layout.Points));
         QPalette palette = onRed;
-        palette.setColor(QPalette::WindowText,
-                         QColor::fromRgb(layout.Colour != 0 ? layout.Colour : LabelText));
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(layout.Colour));
         label->setPalette(palette);
-        if (std::strcmp(layout.Name, "Label1") == 0) {
+        if (layout.IsCountdown) {
+            // Its name stays its text, so that a screen reader reads the time left.
+            label->setAccessibleDescription(QStringLiteral("Time left until Glimmerday"));
             Label1_ = label;
         }
-        labels[i] = label;
+        labels.append(label);
     }
-    // Its name stays its text, so that a screen reader reads the time left.
-    Label1_->setAccessibleDescription(QStringLiteral("Time left until Glimmerday"));
+    return labels;
+}
 
-    for (auto [name, left] : {std::pair{"Image1", 360}, std::pair{"Image2", 8160}}) {
+void Form1::CreatePictures(const QPixmap& firTree, const QPalette& onRed) {
+    for (const PictureLayout& layout : Pictures) {
         auto* image = new QLabel(this);
-        image->setObjectName(QString::fromLatin1(name));
+        image->setObjectName(QString::fromLatin1(layout.Name));
         image->setPixmap(firTree);
         image->setPalette(onRed);
         image->setAccessibleDescription(QStringLiteral("A decorated fir tree"));
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        image->setGeometry(Place(left, 240, 480, 480));
+        image->setGeometry(InPixels(layout.Place));
     }
+}
 
-    QList<QWidget*> focusOrder;
-    std::array<QWidget*, FieldCount> boxes{};  // by Field, for the labels' buddies
+void Form1::CreateTextBoxes() {
     const QFont boxFont = TextBoxFont(*this, Pixels(285));
     for (const TextBoxLayout& layout : TextBoxes) {
         QWidget* box;
@@ -275,84 +384,50 @@ Form1::Form1(Clock clock, QWidget* parent)
         box->setObjectName(QString::fromLatin1(layout.Name));
         box->setAccessibleName(QString::fromLatin1(layout.Holds));
         box->setFont(boxFont);
-        box->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
-        focusOrder.append(box);
-        boxes[static_cast<int>(layout.Shows)] = box;
+        box->setGeometry(InPixels(layout.Place));
     }
     txtName_ = textBoxes_[static_cast<int>(Field::Name)];
-    for (std::size_t i = 0; i < labels.size(); ++i) {
+}
+
+void Form1::TieLabelsToTextBoxes(const QList<QLabel*>& labels) {
+    for (qsizetype i = 0; i < labels.size(); ++i) {
         if (Labels[i].Buddy) {
-            labels[i]->setBuddy(boxes[static_cast<int>(*Labels[i].Buddy)]);
+            labels[i]->setBuddy(TextBox(*Labels[i].Buddy));
         }
     }
+}
 
-    // "&New" and "&Next" share the key N as they always have: the key moves between the two.
-    static constexpr ButtonLayout Buttons[] = {
-        {"cmdNew", "&New", 7440, 1320, 1215, 495, false, &Form1::cmdNew_Click},
-        {"cmdNext", "&Next", 7440, 1920, 1215, 495, false, &Form1::cmdNext_Click},
-        {"cmdPrevious", "&Previous", 7440, 2520, 1215, 495, false, &Form1::cmdPrevious_Click},
-        {"cmdSearch", "&Search", 7440, 3600, 1215, 495, false, &Form1::cmdSearch_Click},
-        {"cmdDelete", "&Delete", 7440, 4320, 1215, 495, false, &Form1::cmdDelete_Click},
-        {"cmdExit", "&Exit", 7440, 5040, 1215, 495, false, &Form1::cmdExit_Click},
-        {"cmdAbout", "About", 1800, 6720, 4695, 375, true, &Form1::cmdAbout_Click},
-    };
+void Form1::CreateButtons() {
     for (const ButtonLayout& layout : Buttons) {
         auto* button = new QPushButton(QString::fromLatin1(layout.Caption), this);
         button->setObjectName(QString::fromLatin1(layout.Name));
-        button->setGeometry(Place(layout.Left, layout.Top, layout.Width, layout.Height));
+        button->setGeometry(InPixels(layout.Place));
         button->setFont(ComicFont(8.25, layout.Underlined));
-        connect(button, &QPushButton::clicked, this, layout.Click);
+        connect(button, &QPushButton::clicked, this,
+                [this, click = layout.Click] { Run([&] { click(browser_); }); });
         button->installEventFilter(this);
-        focusOrder.append(button);
     }
+}
 
-    for (qsizetype i = 1; i < focusOrder.size(); ++i) {
-        setTabOrder(focusOrder[i - 1], focusOrder[i]);
-    }
-    txtName_->setFocus();
-
+void Form1::CreateTimer() {
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     Timer1_->setInterval(1000);
     // A coarse timer may tick up to 5% late, and every late tick leaves the count behind.
     Timer1_->setTimerType(Qt::PreciseTimer);
-    connect(Timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Timer1_, &QTimer::timeout, this,
+            [this] { Run([this] { Timer1_Timer(countdown_, *this); }); });
+}
+
+QWidget* Form1::TextBox(Field field) const {
+    if (field == Field::Comments) {
+        return txtComments_;
+    }
+    return textBoxes_[static_cast<int>(field)];
 }
 
 void Form1::Load() {
     Run([this] { browser_.Load(); });
-}
-
-void Form1::cmdNew_Click() {
-    Run([this] { giftkeeper::cmdNew_Click(browser_); });
-}
-
-void Form1::cmdNext_Click() {
-    Run([this] { giftkeeper::cmdNext_Click(browser_); });
-}
-
-void Form1::cmdPrevious_Click() {
-    Run([this] { giftkeeper::cmdPrevious_Click(browser_); });
-}
-
-void Form1::cmdSearch_Click() {
-    Run([this] { giftkeeper::cmdSearch_Click(browser_); });
-}
-
-void Form1::cmdDelete_Click() {
-    Run([this] { giftkeeper::cmdDelete_Click(browser_); });
-}
-
-void Form1::cmdExit_Click() {
-    Run([this] { giftkeeper::cmdExit_Click(browser_); });
-}
-
-void Form1::cmdAbout_Click() {
-    Run([this] { giftkeeper::cmdAbout_Click(*this); });
-}
-
-void Form1::Timer1_Timer() {
-    Run([this] { giftkeeper::Timer1_Timer(countdown_, *this); });
 }
 
 // The one place that catches: an exception must never unwind through Qt's event dispatch.

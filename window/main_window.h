@@ -2,8 +2,31 @@
 // buttons, the labels, the two fir trees and the countdown, at fixed places on a red ground.
 // It provides the window operations on these controls and hands each event to the logic; any
 // error the logic raises ends the program here, with the error shown.
+//
+// The controls and procedures keep the names they have always had: `cmd` for a button, `txt` for
+// a text box, `lbl` for a label, and a handler named after its control and event. The names that
+// do not say what they are:
+//
+//   Form1               this window
+//   Label1              the countdown, the days, hours, minutes and seconds left
+//   Label2              the title, "My glimmerday list"
+//   Label3              "Till Glimmerday", under the countdown
+//   Image1, Image2      the fir trees in the upper left and upper right corners
+//   Timer1              the one-second tick; Timer1_Timer (countdown_timer.h) shows the count
+//                       and lowers it
+//   txtW, txtL          the pants' waist and length
+//   FileNum             the open list file, Phone.Dat (ListBrowser)
+//   Person              the record between the text boxes and the list, as stored (ListBrowser)
+//   CurrentRecord       the number of the record on screen, from 1 (ListBrowser)
+//   RecordCount         the number of the last record (ListBrowser)
+//   SavecurrentRecord   writes the record on screen back to the list; lower-case c (ListBrowser)
+//   GetRemaining        splits the seconds left into days, hours, minutes, seconds (Countdown)
+//
+// Each button's Click runs the function of the same name in commands.h, name_search.h or
+// about_box.h; the button table in main_window.cpp binds them.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +41,8 @@ class QPaintEvent;
 class QShowEvent;
 class QLabel;
 class QLineEdit;
+class QPalette;
+class QPixmap;
 class QTimer;
 
 namespace giftkeeper {
@@ -63,14 +88,18 @@ class Form1 : public QWidget, public WindowOperations {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void cmdNew_Click();
-    void cmdNext_Click();
-    void cmdPrevious_Click();
-    void cmdSearch_Click();
-    void cmdDelete_Click();
-    void cmdExit_Click();
-    void cmdAbout_Click();
-    void Timer1_Timer();
+    // The steps of building the window, in this order: the labels before the text boxes, so
+    // that where one reaches a pixel into a box, the box is on top; the text boxes and then the
+    // buttons, in focus order.
+    void SetUpWindow(const QPixmap& firTree);
+    QList<QLabel*> CreateLabels(const QPalette& onRed);
+    void CreatePictures(const QPixmap& firTree, const QPalette& onRed);
+    void CreateTextBoxes();
+    void TieLabelsToTextBoxes(const QList<QLabel*>& labels);
+    void CreateButtons();
+    void CreateTimer();
+
+    QWidget* TextBox(Field field) const;
 
     // Runs one event's handler, unless the program is over; an error from it ends the program.
     template <typename Handler>
