@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Giftkeeper's entry: the application, its one window, start-up and the event loop. The list
 // lives in the working directory.
 #include <QApplication>

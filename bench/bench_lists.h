@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lists for the benchmarks: people named "Person 1", "Person 2", ..., written once per size.
 #pragma once
 

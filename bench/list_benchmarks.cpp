@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the list costs at 100,000 records (80.4 MB), each figure against the least that its work
 // needs, on the same list with the page cache warm: a search that finds nothing against reading
 // the file; a Delete against copying the file with the sync and rename a removal needs; Next,

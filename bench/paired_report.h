@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the registered benchmarks and prints one line per pair: a figure, its baseline measured
 // side by side in the same binary, their ratio and the goal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What start-up costs: creating Form1, Load on the list and showing the window up to its first
 // paint, on the offscreen platform, against a bare window with the same widgets and no logic;
 // and at 100,000 records against 1, for a start-up that does not grow with the list.

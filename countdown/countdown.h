@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The countdown to Glimmerday, midnight at the start of 25 December 1999, local time.
 //
 // The seconds left are taken from the clock once, at start-up; after that each one-second tick

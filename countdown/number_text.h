@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as text, in two forms: plain, as the countdown shows them, and as the window caption
 // shows them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252 tables and the upper-case mapping over its letters.
 #include "list/code_page.h"
 

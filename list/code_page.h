@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8-bit code page of the stored records: Windows-1252, one byte per character.
 //
 // Every byte value decodes to one character and encodes back to the same byte, so a record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open POSIX file descriptor and its one owner, which closes it once: the list, the working
 // copy, the lock and every folder the list layer opens hold their descriptors in one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX calls the list layer makes on files and folders, each retried when a signal cuts it
 // short, and each failure raised as a FileError that names the file and gives the system's
 // reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one error that the list's file operations raise: the file and the system's reason.
 #pragma once
 

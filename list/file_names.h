@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list's file names, and looking them up in the working directory without regard to case.
 //
 // A list brought from another system may be spelled "PHONE.DAT" or "phone.dat"; on a file system

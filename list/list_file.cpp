@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, counting, reading and writing the list file, and the rewrite that removes a record.
 // The system calls themselves, with their retries and errors, are in file_calls.
 #include "list/list_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gift list on disk: one file of 804-byte person records, back to back, addressed by
 // record number from 1, with no header. Reads and writes go straight to the file.
 #pragma once

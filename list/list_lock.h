@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program per list. A second Giftkeeper on the same list would, after the first one's
 // Delete, go on writing into a file that no longer has a name, and lose its edits; so the
 // program holds an exclusive lock on the folder the list lives in for the whole run: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Left-set, display text and the stored form of a person's record.
 #include "list/person_record.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One person's entry on the gift list: fourteen fixed-width text fields, 804 bytes when stored.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: decodes the XPM pictures the way the toolkit reads them and writes them out as a
 // C++ header of premultiplied ARGB pixels, which the window wraps without parsing anything. The
 // XPMs stay the drawn source; this only moves their decoding from every start to the build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the fir tree, drawn as an XPM, as the PNG icon of a given size that desktops look up
 // in their icon theme. Larger sizes repeat each drawn pixel, so the picture stays sharp.
 //

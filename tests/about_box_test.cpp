@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: its layout and the box it shows in.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

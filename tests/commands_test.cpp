@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, showing and saving, and the New, Next, Previous, Delete and Exit buttons.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The countdown to 25 December 1999: the start from the clock and the one-second ticks.
 #include <gtest/gtest.h>
 

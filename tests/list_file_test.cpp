@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list file: counting, reading and writing records, names in any letter case, and the
 // rewrite that removes a record.
 #include <gmock/gmock.h>

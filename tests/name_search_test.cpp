@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search: finding a person by name, regardless of letter case.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record's fields, their widths and offsets, and the stored bytes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About button: the program's credits in one information box.
 #pragma once
 

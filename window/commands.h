@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buttons that move through the list and change it: New, Next, Previous, Delete and Exit.
 #pragma once
 

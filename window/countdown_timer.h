@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timer1, the countdown's timer on the window: turning it on at start-up and its one-second tick,
 // which puts the countdown into Label1.
 #pragma once

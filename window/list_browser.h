@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state behind the main window and its three core procedures: start-up, showing the
 // current record and saving it. The text boxes hold the record being edited; the list file
 // holds the version last saved, written back only at the commands' save points.

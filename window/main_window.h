@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form1, the program's one window: the fourteen text boxes of a person's entry, the seven
 // buttons, the labels, the two fir trees and the countdown, at fixed places on a red ground.
 // It provides the window operations on these controls and hands each event to the logic; any

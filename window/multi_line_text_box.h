@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multi-line text box of the window (txtComments): a plain-text editor that holds only what
 // the list can store, and whose text, with its line breaks counted as the bytes the list stores
 // for them, never grows past a maximum length, whether the text is typed, pasted, dropped or

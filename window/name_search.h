@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search: asks for a name and moves to the first person in the list whose stored name equals
 // it, ignoring letter case and the spaces around the stored name.
 #pragma once

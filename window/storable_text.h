@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the list can store of a text, applied by the text boxes the moment text enters them, so
 // that a box always shows what the list will store: every character of the Windows-1252 code
 // page stays as it is, every other one becomes one '?', a character beyond the Basic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program's logic needs of the window: the fourteen field texts, the caption, the
 // countdown text, the focus, the modal message and input boxes, the beep, the timer and the end
 // of the program. The real window provides it on its controls; tests provide a scripted fake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes as the list file, then as a sequence of what a user does.
 // The program must never crash, never change the list by reading it, and keep
 // 1 <= CurrentRecord <= RecordCount after every command.

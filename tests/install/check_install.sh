@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a built Giftkeeper into a scratch folder and packages it, and checks what a desktop
 # gets from either: exactly the expected files; a menu entry and metadata that validate and
 # point at each other and at the icon; icons as large as their folders say; a manual page, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lists that come from anywhere: any length, any bytes, and names that are not plain files.
 // Opening one never crashes and never changes it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program as a child in the working directory and collects its standard output.
 #pragma once
 

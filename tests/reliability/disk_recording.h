@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording of what a run did to the file system, operation by operation and with the bytes
 // it wrote, for the power-cut model to replay. The disk-step interposer feeds it while armed;
 // the recording travels from the child to the test as text, one operation a line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, close, rename,
 // unlink, ftruncate, fchmod, fchown, copy_file_range; openat, renameat, renameat2 and unlinkat
 // count as open, rename and unlink) while armed, and makes the chosen one crash the process or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list in folders that others can write to or share: planted working copies, a list that is
 // no file, a list shared by a group, a list behind a symlink and one list reached from two
 // folders. Each setup runs the program as a child, as its user, and compares every file in the

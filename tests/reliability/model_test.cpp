@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random sequences of what a user does — typing, New, Next, Previous, Delete, Search,
 // Exit — run against the program and against a plain model of the list. After every step the
 // file holds exactly the model's bytes and the window shows the model's record.

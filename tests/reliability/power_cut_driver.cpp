@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one command of the program on the list in the working directory and prints what it did
 // to the file system, one operation a line (disk_recording.h), for the power-cut walk.
 //

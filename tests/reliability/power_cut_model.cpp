@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "power_cut_model.h"
 
 #include <sys/stat.h>

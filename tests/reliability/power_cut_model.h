@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a power cut may leave on the disk of an ordinary Linux file system, given a recording of
 // what a run did (disk_recording.h). The model is conservative: it promises no more than POSIX
 // and the syncs the program asked for, so a program that survives it survives ext4, XFS and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power-cut model itself: it must offer every state the file system allows, or the walk
 // over the program proves nothing.
 #include <gtest/gtest.h>

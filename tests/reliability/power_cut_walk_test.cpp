@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A power cut at every instant of every command that writes. Each command is recorded once,
 // operation by operation (power_cut_driver); the power-cut model gives every state that the
 // disk may hold at every point of the recording; and each state is put in a scratch folder

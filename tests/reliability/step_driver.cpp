@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one command of the program on the list in the working directory, with the disk steps
 // counted and, when asked, one of them crashing or failing. The walk tests start it as a child.
 //

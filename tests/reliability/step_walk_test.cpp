@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every disk step of every command that writes, crashed and failed in turn. After a crash the
 // next start must find exactly one of the states the command passes through, never less; after
 // a failure the error must name the file and the reason, and the list must be as it was before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window for programs that drive the logic without a test framework: it keeps the field
 // texts and answers every box through a callback.
 #pragma once

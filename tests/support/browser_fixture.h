@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list browser on a scratch working directory, shown through the scripted fake window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted stand-in for the main window: it keeps what the logic shows, answers each box from
 // a queue of expected boxes, and fails the test when a box appears that was not expected.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's logic as Form1 holds it, for tests, the fuzz target and the benchmarks: a window
 // of the caller's choice, the countdown, and the list browser on both. The clock stands still at
 // 1 January 1970, so that nothing here depends on the day it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored records for tests and benchmarks, built by field: each field's bytes left-set at its
 // place in the 804-byte record, cut to its width, and everything else spaces.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A GoogleTest fixture whose every test runs in a scratch folder of its own, and helpers for the
 // files in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh, empty temporary folder as the working directory while it lives, for tests, the
 // fuzz target and anything else that runs the program's logic on files of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns of the window, read through the toolkit's accessibility interface
 // as assistive technology reads it: the names of the boxes and buttons, the labels that stand
 // for each box, the countdown and the pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What enters the text boxes is what the list stores: a character the Windows-1252 code page
 // cannot hold becomes one '?' in the box the moment it is typed, pasted, dropped or composed,
 // the widths count characters as stored, and an edited comment keeps every character that the

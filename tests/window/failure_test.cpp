@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list that cannot be opened or written: the window shows the system's reason in one critical
 // box and the program ends with a failing status, running nothing more.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole uses of the window by mouse and keyboard, the boxes answered as a user would, with the
 // list's bytes checked after each: New, Next, Previous, Delete, Exit, Search, About, and closing
 // the window by its frame.

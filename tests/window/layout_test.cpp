@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it stands: every control's kind, place, size, caption, font and colour; the
 // window's size, border and icon; the focus order; the limits of the text boxes; the countdown.
 #include <QApplication>

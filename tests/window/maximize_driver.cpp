@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Maximizes the real program's window and restores it, as the title bar's maximize button does
 // on Wayland, for the test that runs the program under a compositor. Loaded into it with
 // LD_PRELOAD, it prints the window's size and limits at each step, draws a frame in each state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real program from inside, for the tests that start it as a user does. Loaded into
 // it with LD_PRELOAD, it waits for the window, types GIFTKEEPER_DRIVE_TYPE into the box that
 // has the focus, clicks the button named GIFTKEEPER_DRIVE_CLICK, and prints every message box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, started in a child process as a user starts it, under a file size limit
 // set in that child: New on the last record must end with the error box naming the file, not
 // with the kernel's SIGXFSZ, and must leave the edit of the record on screen saved. The child

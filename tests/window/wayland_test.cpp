@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a real Wayland compositor (weston, headless), with the toolkit's own
 // title bar: maximizing the fixed-size window from it must neither end the program nor leave
 // the window at another size once it is restored. Weston drops a client whose frame in the

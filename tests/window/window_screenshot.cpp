@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's picture of the window: Form1 on a small sample list in a scratch folder,
 // as it shows once the countdown has ticked, saved as a PNG.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: a fresh working directory for each test, lists written and read
 // as bytes, a started Form1, and a stand-in user who answers the window's modal boxes.
 #pragma once
