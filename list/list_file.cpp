@@ -340,7 +340,7 @@ std::int64_t ListFile::Length() const {
 }
 
 struct stat ListFile::Status() const {
-    return StatusOf(descriptor_.Get(), name_);
+    return StatusOf(descriptor_.Get(), place_.name);
 }
 
 std::string ListFile::CopyName(const std::string& copy) const {
@@ -350,14 +350,14 @@ std::string ListFile::CopyName(const std::string& copy) const {
 std::int32_t ListFile::CountRecords(std::int32_t recordLength) const {
     const std::int64_t count = RoundedRecordCount(Length(), recordLength);
     if (count > std::numeric_limits<std::int32_t>::max()) {
-        throw FileError(name_, "holds more records than a list can number");
+        throw FileError(place_.name, "holds more records than a list can number");
     }
     return static_cast<std::int32_t>(count);
 }
 
 PersonRecord ListFile::ReadRecord(std::int32_t number) const {
     PersonRecord::StoredForm stored;
-    ReadStored(descriptor_.Get(), name_, RecordOffset(number), stored);
+    ReadStored(descriptor_.Get(), place_.name, RecordOffset(number), stored);
     return PersonRecord::FromStored(stored);
 }
 
@@ -379,10 +379,10 @@ void ListFile::WriteRecords(std::int32_t first, std::span<const PersonRecord> re
     const auto replacedSize = static_cast<std::size_t>(
         std::clamp<std::int64_t>(oldLength - offset, 0, static_cast<std::int64_t>(size)));
     std::vector<unsigned char> replaced(replacedSize);
-    ReadAt(descriptor_.Get(), name_, offset, replaced.data(), replacedSize);
+    ReadAt(descriptor_.Get(), place_.name, offset, replaced.data(), replacedSize);
     try {
-        WriteAt(descriptor_.Get(), name_, offset, stored.data(), size);
-        SyncData(descriptor_.Get(), name_);
+        WriteAt(descriptor_.Get(), place_.name, offset, stored.data(), size);
+        SyncData(descriptor_.Get(), place_.name);
     } catch (const FileError&) {
         // Best effort: the write's own error is the one that counts.
         if (replacedSize > 0) {
@@ -426,7 +426,7 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
             records = std::clamp<std::int64_t>(lastRecord - first + 1, 1, records);
         }
         const std::size_t wanted = static_cast<std::size_t>(records) * RecordBytes;
-        const std::size_t got = ReadAt(descriptor_.Get(), name_, offset, block.get(), wanted);
+        const std::size_t got = ReadAt(descriptor_.Get(), place_.name, offset, block.get(), wanted);
         std::fill(block.get() + got, block.get() + wanted, static_cast<unsigned char>(' '));
         for (std::int64_t index = 0; index < records; ++index) {
             if (matches(block.get() + index * RecordBytes)) {
@@ -451,11 +451,11 @@ std::pair<std::int64_t, std::int64_t> ListFile::DataAround(std::int64_t offset,
 }
 
 void ListFile::Flush() {
-    SyncFile(descriptor_.Get(), name_);
+    SyncFile(descriptor_.Get(), place_.name);
 }
 
 void ListFile::Close() {
-    CloseFile(descriptor_, name_);
+    CloseFile(descriptor_, place_.name);
 }
 
 void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
@@ -476,10 +476,10 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     const std::string copyName = CopyName(std::string(WorkingCopyName));
     struct stat written;
     {
-        WorkingCopy copy(folder, copyName, Status());
-        const std::int64_t length = Length();
-        copy.CopyRecords(*this, length, 1, removed - 1, 1);
-        copy.CopyRecords(*this, length, removed + 1, count, removed);
+        const struct stat list = Status();
+        WorkingCopy copy(folder, copyName, list);
+        copy.CopyRecords(*this, list.st_size, 1, removed - 1, 1);
+        copy.CopyRecords(*this, list.st_size, removed + 1, count, removed);
         written = copy.Finish();
     }
     const std::string oldName = place_.realName;
@@ -506,7 +506,6 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     place_.realName = newName;
     place_.device = written.st_dev;
     place_.inode = written.st_ino;
-    name_ = place_.name;
     descriptor_ = OpenFound(place_);
 }
 

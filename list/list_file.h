@@ -61,7 +61,7 @@ class ListFile {
     bool IsOpen() const { return descriptor_.IsOpen(); }
     // The file number: the POSIX descriptor.
     int Number() const { return descriptor_.Get(); }
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return place_.name; }
 
     std::int64_t Length() const;
 
@@ -103,7 +103,7 @@ class ListFile {
 
   private:
     ListFile(Descriptor descriptor, ListPlace place)
-        : descriptor_(std::move(descriptor)), name_(place.name), place_(std::move(place)) {}
+        : descriptor_(std::move(descriptor)), place_(std::move(place)) {}
 
     struct stat Status() const;
     // From `offset`, where the next data starts and where the hole after it starts (each
@@ -114,7 +114,6 @@ class ListFile {
     std::string CopyName(const std::string& copy) const;
 
     Descriptor descriptor_;
-    std::string name_;
     ListPlace place_;
 };
 
