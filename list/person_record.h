@@ -39,22 +39,36 @@ struct FieldLayout {
     int Offset;  // in characters in memory, and in bytes in the stored record
 };
 
-inline constexpr std::array<FieldLayout, FieldCount> FieldLayouts = {{
-    {40, 0},     // Name
-    {3, 40},     // Age
-    {40, 43},    // Relation
-    {40, 83},    // HomePhone
-    {40, 123},   // WorkPhone
-    {40, 163},   // EMail
-    {500, 203},  // Comments
-    {40, 703},   // Shirt
-    {3, 743},    // PantsWaist
-    {3, 746},    // PantsLength
-    {5, 749},    // Shoes
-    {5, 754},    // Hat
-    {5, 759},    // Ring
-    {40, 764},   // Coat
-}};
+// The widths in record order; each field starts where the one before it ends.
+inline constexpr std::array<int, FieldCount> FieldWidths = {
+    40,   // Name
+    3,    // Age
+    40,   // Relation
+    40,   // HomePhone
+    40,   // WorkPhone
+    40,   // EMail
+    500,  // Comments
+    40,   // Shirt
+    3,    // PantsWaist
+    3,    // PantsLength
+    5,    // Shoes
+    5,    // Hat
+    5,    // Ring
+    40,   // Coat
+};
+
+inline constexpr std::array<FieldLayout, FieldCount> FieldLayouts = [] {
+    std::array<FieldLayout, FieldCount> layouts{};
+    int offset = 0;
+    for (int field = 0; field < FieldCount; ++field) {
+        layouts[field] = {FieldWidths[field], offset};
+        offset += FieldWidths[field];
+    }
+    return layouts;
+}();
+
+// The stored record's length, which every list file's record numbers rely on.
+static_assert(FieldLayouts.back().Offset + FieldLayouts.back().Width == 804);
 
 constexpr const FieldLayout& LayoutOf(Field field) {
     return FieldLayouts[static_cast<int>(field)];
