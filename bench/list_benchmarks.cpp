@@ -35,6 +35,14 @@ namespace {
 constexpr std::int32_t LargeList = 100000;
 constexpr std::int64_t RecordBytes = PersonRecord::StoredSize;
 
+// The baselines' read buffer. Page-aligned, so that the copy out of the page cache takes the
+// same path on every run: a plain new[] block that starts 16 bytes into a page lands on a path
+// several times slower on some processors, and the pair would compare unlike with unlike.
+constexpr std::size_t BaselineBlockBytes = 1 << 20;
+struct PageAlignedBlock {
+    alignas(4096) char bytes[BaselineBlockBytes];
+};
+
 // The program on a list of `records`, as after start-up, through a window that answers Yes and
 // searches for a name that is not there.
 // The list must be in place as PHONE.DAT.
@@ -61,10 +69,10 @@ void SearchNotFound(benchmark::State& state) {
 void ReadWholeFile(benchmark::State& state) {
     PutList(LargeList, "PHONE.DAT");
     const int file = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
-    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    const auto block = std::make_unique<PageAlignedBlock>();
     for (auto _ : state) {
         off_t offset = 0;
-        for (ssize_t got; (got = pread(file, block.get(), 1 << 20, offset)) > 0;) {
+        for (ssize_t got; (got = pread(file, block->bytes, BaselineBlockBytes, offset)) > 0;) {
             offset += got;
         }
         benchmark::DoNotOptimize(offset);
@@ -106,14 +114,14 @@ void SearchSparseFindsLast(benchmark::State& state) {
 void ReadSparseData(benchmark::State& state) {
     PutSparseList();
     const int file = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
-    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    const auto block = std::make_unique<PageAlignedBlock>();
     for (auto _ : state) {
         std::int64_t total = 0;
         for (off_t data = lseek(file, 0, SEEK_DATA); data >= 0;) {
             const off_t hole = lseek(file, data, SEEK_HOLE);
             for (off_t offset = data; offset < hole;) {
-                const ssize_t got =
-                    pread(file, block.get(), std::min<off_t>(1 << 20, hole - offset), offset);
+                const ssize_t got = pread(
+                    file, block->bytes, std::min<off_t>(BaselineBlockBytes, hole - offset), offset);
                 if (got <= 0) {
                     break;
                 }
