@@ -483,7 +483,7 @@ void Form1::SetFieldText(Field field, const Text& text) {
     if (field == Field::Comments) {
         txtComments_->SetStoredText(ToQString(text));
     } else {
-        textBoxes_[static_cast<int>(field)]->setText(ToQString(text));
+        ShowStoredText(*textBoxes_[static_cast<int>(field)], ToQString(text));
     }
 }
 
@@ -607,7 +607,9 @@ Text Form1::InputBox(const Text& prompt, const Text& title) {
     if (dialog.exec() != QDialog::Accepted) {
         return Text();
     }
-    return dialog.textValue().toStdU16String();
+    // Composed, as the boxes compose what enters them, so that a name is found however its
+    // accents were typed.
+    return dialog.textValue().normalized(QString::NormalizationForm_C).toStdU16String();
 }
 
 void Form1::Beep() {
