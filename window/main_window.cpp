@@ -32,6 +32,7 @@
 
 #include "resources/fir_tree_pictures.h"
 #include "window/about_box.h"
+#include "window/bring_forward.h"
 #include "window/commands.h"
 #include "window/countdown_timer.h"
 #include "window/multi_line_text_box.h"
@@ -626,6 +627,35 @@ void Form1::SetTimerEnabled(bool enabled) {
 
 void Form1::EndProgram() {
     End(EXIT_SUCCESS);
+}
+
+void Form1::AnswerLaterStarts(const std::string& listKey) {
+    const QString socketPath = BringForwardSocketPath(listKey);
+    if (!socketPath.isEmpty()) {
+        new ForwardRequests(
+            socketPath, [this](const QByteArray& token) { ComeForward(token); }, this);
+    }
+}
+
+bool Form1::BringForwardOtherWindow(const std::string& listKey) {
+    const QString socketPath = BringForwardSocketPath(listKey);
+    return !socketPath.isEmpty() && AskToComeForward(socketPath);
+}
+
+void Form1::ComeForward(const QByteArray& activationToken) {
+    if (!activationToken.isEmpty()) {
+        // Taken by the toolkit at the next activation, under Wayland.
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    }
+    // A box open on the window is what the user must answer first: it comes forward with it.
+    QWidget* box = QApplication::activeModalWidget();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    if (box != nullptr && box != this) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
