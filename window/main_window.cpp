@@ -608,9 +608,10 @@ Text Form1::InputBox(const Text& prompt, const Text& title) {
     if (dialog.exec() != QDialog::Accepted) {
         return Text();
     }
-    // Composed, as the boxes compose what enters them, so that a name is found however its
-    // accents were typed.
-    return dialog.textValue().normalized(QString::NormalizationForm_C).toStdU16String();
+    // On one line and composed, as the boxes keep what enters them, so that a name is found
+    // however it was pasted and its accents typed.
+    return SingleLineText(dialog.textValue().normalized(QString::NormalizationForm_C))
+        .toStdU16String();
 }
 
 void Form1::Beep() {

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "window/multi_line_text_box.h"
 #include "window_test_support.h"
@@ -202,6 +204,31 @@ class EntryTest : public ScratchFolderTest {
         QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  1 Of  2"));
         QCOMPARE(name->text(), QString::fromLatin1(stored));
         QCOMPARE(user.Seen().size(), 1);  // the search box alone: no "not found"
+    }
+
+    // A name pasted into the search box with its line break, as copying a line gives it, is
+    // found.
+    void aNamePastedIntoTheSearchBoxIsFound() {
+        WriteList(NamedRecord("Person 1") + NamedRecord("Alice Lee"));
+        const auto form = StartForm();
+        // The search box gets the paste; any message box after it is noted and closed.
+        QString message;
+        auto* poll = new QTimer(form.get());
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, [&message] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (auto* search = qobject_cast<QInputDialog*>(box); search && search->isVisible()) {
+                Paste(search->findChild<QLineEdit*>(), QStringLiteral("alice\tlee\r\n"));
+                search->accept();
+            } else if (auto* shown = qobject_cast<QMessageBox*>(box); shown && shown->isVisible()) {
+                message = shown->text();
+                shown->reject();
+            }
+        });
+        poll->start();
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdSearch"), Qt::LeftButton);
+        QCOMPARE(message, QString());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  2 Of  2"));
     }
 
     // A list made elsewhere may hold line breaks and tabs in a one-line field: they are shown
