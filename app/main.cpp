@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "window/main_window.h"
+#include "window/toolkit_translation.h"
 
 int main(int argc, char* argv[]) {
     // A write past a file size limit (one set by the desktop session, or prlimit) raises
@@ -18,6 +19,8 @@ int main(int argc, char* argv[]) {
     // No display name: Qt would append it to every title bar, and the captions and box titles
     // are the program's own exact texts. Desktops take the name "Giftkeeper" from the entry.
     QApplication::setDesktopFileName(QStringLiteral(GIFTKEEPER_APP_ID));
+    // The standard buttons in the desktop's language; the program's own texts stay as they are.
+    giftkeeper::InstallToolkitTranslation(app);
 
     giftkeeper::Form1 form;
     QObject::connect(&form, &giftkeeper::Form1::Ended, &app, &QCoreApplication::exit);

@@ -20,7 +20,9 @@ using Clock = std::function<std::time_t()>;
 
 std::time_t SystemClock();
 
-// Seconds from `now` to the target, negative once it has passed.
+// Seconds from the local date and time at `now` to the target, counted as calendar values:
+// the days between the two dates times 86400, plus the difference of the times of day.
+// Negative once the target has passed.
 std::int64_t SecondsUntilGlimmerday(std::time_t now);
 
 class Countdown {

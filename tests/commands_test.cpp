@@ -75,6 +75,26 @@ TEST_F(BrowserTest, ASecondProgramOnTheSameFolderIsTurnedAwayUntilTheFirstEnds) 
     EXPECT_TRUE(window.Events.empty());
 }
 
+// A later start on the list asks the window that has it open to come forward, by the key that
+// window answers on, which a Delete, renaming the list "PHONE.DAT", keeps; once it comes, the
+// later start ends without a box.
+TEST_F(BrowserTest, ASecondStartBringsTheFirstWindowForward) {
+    StartOn(Ann + NumberedRecords(1));
+    const std::string key = window.AnsweringFor;
+    ASSERT_FALSE(key.empty());
+    window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDYES);
+    cmdDelete_Click(browser);
+    ASSERT_TRUE(Exists("PHONE.DAT"));
+
+    ProgramLogic<FakeWindow> second;
+    second.window.OtherWindowComesForward = true;
+    second.browser.Load();
+    EXPECT_THAT(second.window.AskedForward, ElementsAre(key));
+    EXPECT_THAT(second.window.Events, ElementsAre("end"));
+    EXPECT_EQ(second.window.AnsweringFor, "");
+    EXPECT_FALSE(second.browser.FileNum.IsOpen());
+}
+
 struct EndCase {
     std::string name;
     int records;

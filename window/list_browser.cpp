@@ -1,12 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/list_browser.h"
 
+#include <sys/stat.h>
+
+#include <string>
 #include <utility>
 
 #include "countdown/number_text.h"
+#include "list/file_names.h"
 #include "window/countdown_timer.h"
 
 namespace giftkeeper {
+namespace {
+
+// The list's key: the folder it lives in, by device and inode, and its name there without
+// regard to letter case, as the list is looked up; a Delete, which replaces the file and leaves
+// it named "PHONE.DAT", keeps it. Empty when the folder cannot be told.
+std::string ListKey(const ListPlace& place) {
+    struct stat folder {};
+    if (fstat(place.folder.Get(), &folder) != 0) {
+        return std::string();
+    }
+    std::string name = place.realName.empty() ? std::string(CreatedListName) : place.realName;
+    for (char& character : name) {
+        if (character >= 'a' && character <= 'z') {
+            character = static_cast<char>(character - 'a' + 'A');
+        }
+    }
+    return std::to_string(folder.st_dev) + ':' + std::to_string(folder.st_ino) + ':' + name;
+}
+
+}  // namespace
 
 ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
     : window_(window), countdown_(countdown) {}
@@ -16,12 +40,19 @@ void ListBrowser::Load() {
     RecordLen = PersonRecord::StoredSize;
     // The lock is taken where the list lives before anything of it is read or created.
     ListPlace place = FindList();
+    const std::string listKey = ListKey(place);
     if (!lock_.TryTake(place.folder.Get(), place.folderName)) {
-        window_.MessageBox(
-            u"The gift list in this folder is already open in another Giftkeeper window.",
-            MB_ICONEXCLAMATION);
+        // The window that has it open comes forward instead, where it can be asked to.
+        if (listKey.empty() || !window_.BringForwardOtherWindow(listKey)) {
+            window_.MessageBox(
+                u"The gift list in this folder is already open in another Giftkeeper window.",
+                MB_ICONEXCLAMATION);
+        }
         window_.EndProgram();
         return;
+    }
+    if (!listKey.empty()) {
+        window_.AnswerLaterStarts(listKey);
     }
     FileNum = ListFile::OpenList(std::move(place));
     CurrentRecord = 1;

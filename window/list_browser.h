@@ -20,7 +20,8 @@ class ListBrowser {
 
     // Start-up, before the window is first shown: starts the countdown, opens the list, counts
     // its records and shows record 1. Writes nothing. When another Giftkeeper has the list of
-    // this folder open, says so and ends the program instead.
+    // this folder open, brings that one's window forward, or where it cannot, says so, and ends
+    // the program instead.
     void Load();
 
     // Reads record CurrentRecord into Person and shows it, with its number in the caption.

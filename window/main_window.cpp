@@ -32,6 +32,7 @@
 
 #include "resources/fir_tree_pictures.h"
 #include "window/about_box.h"
+#include "window/bring_forward.h"
 #include "window/commands.h"
 #include "window/countdown_timer.h"
 #include "window/multi_line_text_box.h"
@@ -483,7 +484,7 @@ void Form1::SetFieldText(Field field, const Text& text) {
     if (field == Field::Comments) {
         txtComments_->SetStoredText(ToQString(text));
     } else {
-        textBoxes_[static_cast<int>(field)]->setText(ToQString(text));
+        ShowStoredText(*textBoxes_[static_cast<int>(field)], ToQString(text));
     }
 }
 
@@ -607,7 +608,10 @@ Text Form1::InputBox(const Text& prompt, const Text& title) {
     if (dialog.exec() != QDialog::Accepted) {
         return Text();
     }
-    return dialog.textValue().toStdU16String();
+    // On one line and composed, as the boxes keep what enters them, so that a name is found
+    // however it was pasted and its accents typed.
+    return SingleLineText(dialog.textValue().normalized(QString::NormalizationForm_C))
+        .toStdU16String();
 }
 
 void Form1::Beep() {
@@ -624,6 +628,35 @@ void Form1::SetTimerEnabled(bool enabled) {
 
 void Form1::EndProgram() {
     End(EXIT_SUCCESS);
+}
+
+void Form1::AnswerLaterStarts(const std::string& listKey) {
+    const QString socketPath = BringForwardSocketPath(listKey);
+    if (!socketPath.isEmpty()) {
+        new ForwardRequests(
+            socketPath, [this](const QByteArray& token) { ComeForward(token); }, this);
+    }
+}
+
+bool Form1::BringForwardOtherWindow(const std::string& listKey) {
+    const QString socketPath = BringForwardSocketPath(listKey);
+    return !socketPath.isEmpty() && AskToComeForward(socketPath);
+}
+
+void Form1::ComeForward(const QByteArray& activationToken) {
+    if (!activationToken.isEmpty()) {
+        // Taken by the toolkit at the next activation, under Wayland.
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    }
+    // A box open on the window is what the user must answer first: it comes forward with it.
+    QWidget* box = QApplication::activeModalWidget();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    if (box != nullptr && box != this) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

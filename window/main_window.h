@@ -27,11 +27,13 @@
 // about_box.h; the button table in main_window.cpp binds them.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <string>
 
 #include "countdown/countdown.h"
 #include "window/list_browser.h"
@@ -74,6 +76,8 @@ class Form1 : public QWidget, public WindowOperations {
     void Beep() override;
     void SetTimerEnabled(bool enabled) override;
     void EndProgram() override;
+    void AnswerLaterStarts(const std::string& listKey) override;
+    bool BringForwardOtherWindow(const std::string& listKey) override;
 
   signals:
     // The program is over with exit status `status`. Sent once; no event of the window runs
@@ -113,6 +117,8 @@ class Form1 : public QWidget, public WindowOperations {
     void FollowWaylandMaximize();
     void LiftFixedSizeToMaximize(Qt::WindowState asked);
     void KeepFixedSizeUnlessMaximized();
+    // Raises and activates the window, or the box open on it, at a later start's request.
+    void ComeForward(const QByteArray& activationToken);
 
     std::array<QLineEdit*, FieldCount> textBoxes_{};  // by Field; none for Comments
     MultiLineTextBox* txtComments_ = nullptr;

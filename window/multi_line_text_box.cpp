@@ -104,6 +104,23 @@ void MultiLineTextBox::InsertTyped(const QString& text) {
     ensureCursorVisible();
 }
 
+bool MultiLineTextBox::ComposeWithLetterBefore(const QString& typed) {
+    QTextCursor cursor = textCursor();
+    if (typed.size() != 1 || !typed.front().isMark() || cursor.hasSelection() ||
+        cursor.positionInBlock() == 0) {
+        return false;
+    }
+    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    const QString composed =
+        (cursor.selectedText() + typed).normalized(QString::NormalizationForm_C);
+    if (composed.size() != 1 || StorableText(composed) != composed) {
+        return false;
+    }
+    setTextCursor(cursor);
+    InsertTyped(composed);
+    return true;
+}
+
 void MultiLineTextBox::keyPressEvent(QKeyEvent* event) {
     QString typed;
     if (event->matches(QKeySequence::InsertParagraphSeparator) ||
@@ -116,6 +133,10 @@ void MultiLineTextBox::keyPressEvent(QKeyEvent* event) {
     }
     if (isReadOnly() || typed.isEmpty()) {
         QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (ComposeWithLetterBefore(typed)) {
+        event->accept();
         return;
     }
     const QString storable = StorableText(typed);

@@ -43,6 +43,9 @@ class MultiLineTextBox : public QPlainTextEdit {
     int StoredLength(const QString& text) const;
     // What the text can still take once the selection, which an insertion replaces, is gone.
     int Room() const;
+    // A combining mark typed on its own, after a letter it composes with into one storable
+    // letter, replaces that letter with the composed one; false when it does not compose.
+    bool ComposeWithLetterBefore(const QString& typed);
     // Puts `text`, already storable and fitted, in place of the selection.
     void InsertTyped(const QString& text);
 

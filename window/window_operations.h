@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program's logic needs of the window: the fourteen field texts, the caption, the
-// countdown text, the focus, the modal message and input boxes, the beep, the timer and the end
-// of the program. The real window provides it on its controls; tests provide a scripted fake.
+// countdown text, the focus, the modal message and input boxes, the beep, the timer, the end
+// of the program, and bringing forward the window that has the list open. The real window provides
+// it on its controls; tests provide a scripted fake.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "list/person_record.h"
@@ -56,6 +58,13 @@ class WindowOperations {
 
     // Ends the program at once: no further event runs.
     virtual void EndProgram() = 0;
+
+    // One list, one window. `listKey` names a list however it is reached, the same across a
+    // Delete. From now on a later start on that list may ask this window to come forward.
+    virtual void AnswerLaterStarts(const std::string& listKey) = 0;
+    // Asks the program that has the list `listKey` open to bring its window forward: true once
+    // it has, false where it cannot be asked.
+    virtual bool BringForwardOtherWindow(const std::string& listKey) = 0;
 
   protected:
     virtual int ShowMessageBox(const Text& text, int style, const Text& title) = 0;

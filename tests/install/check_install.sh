@@ -89,9 +89,14 @@ diff -u "$expected" "$scratch/packaged" || fail "packaged files differ from $exp
 [ "$(dpkg-deb -f "$package" Package)" = giftkeeper ] || fail "package is not named giftkeeper"
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$package" Depends)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 fonts-comic-neue fonts-ebgaramond-extra; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libstdc++6 fonts-comic-neue \
+    fonts-ebgaramond-extra; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "package does not depend on $needed: $depends"
 done
+# The boxes' buttons in the desktop's language.
+recommends=$(dpkg-deb -f "$package" Recommends)
+[[ ", $recommends," == *", qt6-translations-l10n,"* ]] ||
+    fail "package does not recommend qt6-translations-l10n: $recommends"
 
 # Lintian says when it runs as root, as the check does in CI; that is no finding of the package.
 status=0

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "window/window_operations.h"
@@ -30,6 +31,8 @@ class AnsweringWindow : public WindowOperations {
     void Beep() override {}
     void SetTimerEnabled(bool) override {}
     void EndProgram() override { Ended = true; }
+    void AnswerLaterStarts(const std::string&) override {}
+    bool BringForwardOtherWindow(const std::string&) override { return false; }
 
     bool Ended = false;
 

@@ -35,12 +35,22 @@ class FakeWindow : public WindowOperations {
     void Beep() override { Events.push_back("beep"); }
     void SetTimerEnabled(bool enabled) override { TimerEnabled = enabled; }
     void EndProgram() override { Events.push_back("end"); }
+    void AnswerLaterStarts(const std::string& listKey) override { AnsweringFor = listKey; }
+    bool BringForwardOtherWindow(const std::string& listKey) override {
+        AskedForward.push_back(listKey);
+        return OtherWindowComesForward;
+    }
 
     Text Caption;
     Text CountdownText;
     bool TimerEnabled = false;
     // What the user saw and heard, in order: "beep", "box", "input", "focus", "end".
     std::vector<std::string> Events;
+    // The list this window answers later starts on, and the lists it asked to come forward.
+    std::string AnsweringFor;
+    std::vector<std::string> AskedForward;
+    // Whether the program that has the list open brings its window forward when asked.
+    bool OtherWindowComesForward = false;
 
   protected:
     int ShowMessageBox(const Text& text, int style, const Text& title) override;

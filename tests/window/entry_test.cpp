@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "window/multi_line_text_box.h"
 #include "window_test_support.h"
@@ -54,6 +56,8 @@ QString Shown(QWidget* box) {
 }
 
 const QString Mixed = QStringLiteral("Иван 🎁 Zoë");
+// "René" with its é as e and U+0301 COMBINING ACUTE ACCENT.
+const QString DecomposedRene = QStringLiteral("Rene\u0301");
 const QString Emoji = QStringLiteral("🎁");
 
 }  // namespace
@@ -106,6 +110,11 @@ class EntryTest : public ScratchFolderTest {
             "???? ? Zo\xeb");
         row("comments dropped", "txtComments", Field::Comments, "drop", Mixed, "???? ? Zoë",
             "???? ? Zo\xeb");
+        row("comments decomposed accent typed", "txtComments", Field::Comments, "type",
+            DecomposedRene, QStringLiteral("René"), "Ren\xe9");
+        row("comments decomposed accent pasted", "txtComments", Field::Comments, "paste",
+            DecomposedRene + "\n" + DecomposedRene, QStringLiteral("René\nRené"),
+            "Ren\xe9\r\nRen\xe9");
         row("comments emoji paste longer than the width", "txtComments", Field::Comments, "paste",
             Emoji.repeated(600), QString(500, u'?'), QByteArray(500, '?'));
     }
@@ -136,6 +145,110 @@ class EntryTest : public ScratchFolderTest {
 
         QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
         QCOMPARE(ListBytes(), Record({{field, stored}}) + NamedRecord("Person 2"));
+        QVERIFY(user.Seen().isEmpty());
+    }
+
+    // A name pasted, dropped or composed with line breaks or tabs is stored on one line, its
+    // accents composed, and a Search finds it however its own accents come.
+    void aNameIsStoredOnOneLineComposedAndFound_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("searched");
+
+        const auto row = [](const char* tag, const char* how, const QString& entered,
+                            const QByteArray& stored, const QString& searched) {
+            QTest::newRow(tag) << QString::fromLatin1(how) << entered << stored << searched;
+        };
+        row("line break at the end pasted", "paste", "Alice\n", "Alice", "alice");
+        row("CR LF inside pasted", "paste", "a\r\nb", "a b", "A B");
+        row("tab pasted", "paste", "a\tb", "a b", "a b");
+        row("breaks and tab dropped", "drop", "Anna\tBerg\nZweite Zeile\r\n",
+            "Anna Berg Zweite Zeile", "anna berg zweite zeile");
+        row("lone CR inside and CR LF at the end composed", "compose", "Ann\rLee\r\n", "Ann Lee",
+            "ann lee");
+        row("Unicode line separators pasted", "paste", QStringLiteral("Ann\u2028Lee\u2029"),
+            "Ann Lee", "ann lee");
+        row("decomposed accent typed", "type", DecomposedRene, "Ren\xe9", DecomposedRene.toLower());
+        row("decomposed accent pasted", "paste", DecomposedRene, "Ren\xe9", QStringLiteral("RENÉ"));
+        row("decomposed accent composed", "compose", DecomposedRene, "Ren\xe9",
+            QStringLiteral("rené"));
+    }
+
+    void aNameIsStoredOnOneLineComposedAndFound() {
+        QFETCH(QString, how);
+        QFETCH(QString, entered);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, searched);
+
+        WriteList(Record() + NamedRecord("Person 2"));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        auto* name = Find<QLineEdit>(*form, "txtName");
+        name->setFocus();
+        if (how == QLatin1String("type")) {
+            TypeCharacters(name, entered);
+        } else if (how == QLatin1String("paste")) {
+            Paste(name, entered);
+        } else if (how == QLatin1String("compose")) {
+            Compose(name, entered);
+        } else {
+            Drop(name, entered);
+        }
+        QCOMPARE(name->text(), QString::fromLatin1(stored));
+
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
+        QCOMPARE(ListBytes(), NamedRecord(stored) + NamedRecord("Person 2"));
+        user.Type(searched);
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdSearch"), Qt::LeftButton);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  1 Of  2"));
+        QCOMPARE(name->text(), QString::fromLatin1(stored));
+        QCOMPARE(user.Seen().size(), 1);  // the search box alone: no "not found"
+    }
+
+    // A name pasted into the search box with its line break, as copying a line gives it, is
+    // found.
+    void aNamePastedIntoTheSearchBoxIsFound() {
+        WriteList(NamedRecord("Person 1") + NamedRecord("Alice Lee"));
+        const auto form = StartForm();
+        // The search box gets the paste; any message box after it is noted and closed.
+        QString message;
+        auto* poll = new QTimer(form.get());
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, [&message] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (auto* search = qobject_cast<QInputDialog*>(box); search && search->isVisible()) {
+                Paste(search->findChild<QLineEdit*>(), QStringLiteral("alice\tlee\r\n"));
+                search->accept();
+            } else if (auto* shown = qobject_cast<QMessageBox*>(box); shown && shown->isVisible()) {
+                message = shown->text();
+                shown->reject();
+            }
+        });
+        poll->start();
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdSearch"), Qt::LeftButton);
+        QCOMPARE(message, QString());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  2 Of  2"));
+    }
+
+    // A list made elsewhere may hold line breaks and tabs in a one-line field: they are shown
+    // and saved as they are, until the user edits that box.
+    void storedBreaksStayUntilTheBoxIsEdited() {
+        const QByteArray work = "030\t555\r\n0199";
+        WriteList(Record({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, work}}) +
+                  NamedRecord("Person 2"));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        QCOMPARE(Find<QLineEdit>(*form, "txtName")->text(), QStringLiteral("Ann\nLee"));
+        auto* workBox = Find<QLineEdit>(*form, "txtWork");
+        workBox->setFocus();
+        workBox->end(false);
+        QTest::keyClicks(workBox, QStringLiteral("9"));
+
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
+        QCOMPARE(ListBytes(),
+                 Record({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, "030 555 01999"}}) +
+                     NamedRecord("Person 2"));
         QVERIFY(user.Seen().isEmpty());
     }
 

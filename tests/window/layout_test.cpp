@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
+
 #include "window/multi_line_text_box.h"
 #include "window_test_support.h"
 
@@ -411,6 +413,43 @@ class LayoutTest : public ScratchFolderTest {
                                   QStringLiteral("1 Days, 2 Hours, 3 Minutes, 4 Seconds"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(countdown->text(),
                                   QStringLiteral("1 Days, 2 Hours, 3 Minutes, 3 Seconds"), 5000);
+    }
+
+    // The count runs by the calendar: summer time between now and the day adds no hour.
+    void countdownCountsByTheCalendar_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<QString>("shown");
+        const QByteArray berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+        // 2026-07-01 12:00 summer time.
+        QTest::newRow("Berlin in summer")
+            << berlin << qint64(1782900000)
+            << QStringLiteral("-9685 Days, -12 Hours, 0 Minutes, 0 Seconds");
+        // 2026-10-25 02:30 in winter time, the second time the clocks show it.
+        QTest::newRow("Berlin, the doubled hour again")
+            << berlin << qint64(1792891800)
+            << QStringLiteral("-9801 Days, -2 Hours, -30 Minutes, 0 Seconds");
+        // 1999-07-01 00:00 summer time in New York.
+        QTest::newRow("New York in summer 1999")
+            << QByteArray("EST5EDT,M4.1.0,M10.5.0") << qint64(930801600)
+            << QStringLiteral("177 Days, 0 Hours, 0 Minutes, 0 Seconds");
+    }
+
+    void countdownCountsByTheCalendar() {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, now);
+        QFETCH(QString, shown);
+        const QByteArray previous = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        const auto form = StartForm([now] { return static_cast<std::time_t>(now); });
+        if (hadZone) {
+            qputenv("TZ", previous);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*form, "Label1")->text(), shown, 5000);
     }
 };
 

@@ -2,8 +2,9 @@
 // Drives the real program from inside, for the tests that start it as a user does. Loaded into
 // it with LD_PRELOAD, it waits for the window, types GIFTKEEPER_DRIVE_TYPE into the box that
 // has the focus, clicks the button named GIFTKEEPER_DRIVE_CLICK, and prints every message box
-// that then opens as "box: <text>" before pressing the box's default button. It changes
-// nothing else of the program: no signal, no setting.
+// that then opens as "box: <text>" before pressing the box's default button; with
+// GIFTKEEPER_DRIVE_BUTTONS set, a line "buttons: <text> <text>..." follows, the box's buttons in
+// the order they stand. It changes nothing else of the program: no signal, no setting.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +37,13 @@ void AnswerOpenBox(QPointer<QWidget>& answered) {
     }
     answered = box;
     std::printf("box: %s\n", box->text().toLocal8Bit().constData());
+    if (qEnvironmentVariableIsSet("GIFTKEEPER_DRIVE_BUTTONS")) {
+        QStringList texts;
+        for (QAbstractButton* button : box->buttons()) {
+            texts << button->text();
+        }
+        std::printf("buttons: %s\n", texts.join(u' ').toLocal8Bit().constData());
+    }
     std::fflush(stdout);
     QAbstractButton* button = box->defaultButton();
     if (button == nullptr && !box->buttons().isEmpty()) {

@@ -2,7 +2,9 @@
 // The real program, started in a child process as a user starts it, under a file size limit
 // set in that child: New on the last record must end with the error box naming the file, not
 // with the kernel's SIGXFSZ, and must leave the edit of the record on screen saved. The child
-// gets SIGXFSZ at its default action, so only the program itself can keep it alive.
+// gets SIGXFSZ at its default action, so only the program itself can keep it alive. And the
+// standard buttons of its boxes in the language of the desktop it is started from. The user
+// types at the start of the name, where the box puts the cursor.
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -34,7 +36,7 @@ class ProgramTest : public ScratchFolderTest {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PROGRAM_DRIVER));
-        environment.insert(QStringLiteral("GIFTKEEPER_DRIVE_TYPE"), QStringLiteral(" Edited"));
+        environment.insert(QStringLiteral("GIFTKEEPER_DRIVE_TYPE"), QStringLiteral("Edited "));
         environment.insert(QStringLiteral("GIFTKEEPER_DRIVE_CLICK"), QStringLiteral("cmdNew"));
         // The driver is loaded ahead of the sanitizers' runtime in a sanitized build.
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -53,7 +55,46 @@ class ProgramTest : public ScratchFolderTest {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);  // not killed by a signal
         QVERIFY(program.exitCode() != 0);
         QCOMPARE(output, QByteArray("box: Phone.Dat: File too large\n"));
-        QCOMPARE(ListBytes(), NamedRecord("Person 1 Edited"));
+        QCOMPARE(ListBytes(), NamedRecord("Edited Person 1"));
+    }
+
+    // The program as a German, or a Swedish, desktop starts it: the language from LANG alone.
+    void theBoxesButtonsComeInTheDesktopsLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QByteArray>("buttons");
+        QTest::newRow("German") << "de_DE.UTF-8" << QByteArray("&Ja &Nein");
+        QTest::newRow("Swedish, which Qt does not translate")
+            << "sv_SE.UTF-8" << QByteArray("&Yes &No");
+    }
+
+    void theBoxesButtonsComeInTheDesktopsLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QByteArray, buttons);
+        WriteList(NamedRecord("Ann"));
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        environment.insert(QStringLiteral("LANG"), lang);
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PROGRAM_DRIVER));
+        environment.insert(QStringLiteral("GIFTKEEPER_DRIVE_CLICK"), QStringLiteral("cmdExit"));
+        environment.insert(QStringLiteral("GIFTKEEPER_DRIVE_BUTTONS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":verify_asan_link_order=0"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(GIFTKEEPER_PROGRAM), {});
+        QVERIFY(program.waitForFinished(60000));
+
+        // The default button, Yes in any language, answered the question: the program saved and
+        // ended.
+        QCOMPARE(program.readAllStandardOutput(),
+                 "box: Are you sure you want to Exit?\nbuttons: " + buttons + "\n");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(ListBytes(), NamedRecord("Ann"));
     }
 };
 

@@ -133,10 +133,23 @@ void BoxAnswerer::Poll() {
         seen.Text = message->text();
         seen.Icon = message->icon();
         seen.Buttons = message->standardButtons();
+        for (QMessageBox::StandardButton button :
+             {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No}) {
+            if (QAbstractButton* shown = message->button(button)) {
+                seen.ButtonTexts << shown->text();
+            }
+        }
     } else if (auto* input = qobject_cast<QInputDialog*>(box)) {
         seen.Kind = QStringLiteral("input");
         seen.Text = input->labelText();
         seen.Offered = input->textValue();
+        if (auto* buttons = input->findChild<QDialogButtonBox*>()) {
+            for (auto button : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+                if (QAbstractButton* shown = buttons->button(button)) {
+                    seen.ButtonTexts << shown->text();
+                }
+            }
+        }
     }
     const bool expected = !answers_.empty() && answers_.front().Kind == seen.Kind;
     seen.Answered = expected;

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +76,9 @@ struct SeenBox {
     QString Text;   // the message, or the input box's prompt
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
+    // The buttons' texts: OK, Yes, No of a message box, as it has them; OK and Cancel of an
+    // input box.
+    QStringList ButtonTexts;
     QString Offered;  // the text an input box opened with
     QColor Ground;    // the box's background colour
     QFont Font;
