@@ -53,7 +53,7 @@ cases="
 while IFS='|' read -r status arguments line complaint; do
     [ -n "$status" ] || continue
     folder=$(mktemp -d "$scratch/folder.XXXXXX")
-    rm -rf "$scratch/home" && mkdir "$scratch/home"
+    rm -rf "${scratch:?}/home" && mkdir "$scratch/home"
     actual=0
     # shellcheck disable=SC2086 # the arguments are words
     run "$folder" $arguments >"$scratch/out" 2>"$scratch/err" || actual=$?
