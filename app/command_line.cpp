@@ -69,7 +69,10 @@ constexpr std::array kToolkitOptions{
 };
 
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string quoted(1, '\'');
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 // Reads one command line; each step consumes one argument, or two for a value given apart.

@@ -26,7 +26,8 @@ logged() {  # logged <log> <command...>: runs the command with its output in the
 }
 
 # Reads lines of the form "[done/total] ..." and shows them: on a terminal as one line rewritten
-# in place, otherwise one line at each tenth of the way.
+# in place, otherwise one line at each tenth of the way. Its standard output is meant for the
+# user's standard error.
 show_progress() {  # show_progress <what the steps are doing>
     local tty=0
     [ -t 2 ] && tty=1
@@ -35,21 +36,21 @@ show_progress() {  # show_progress <what the steps are doing>
             split(substr($1, 2, length($1) - 2), count, "/")
             done = count[1] + 0; total = count[2] + 0
             if (tty) {
-                printf "\r    %d of %d %s", done, total, doing > "/dev/stderr"
+                printf "\r    %d of %d %s", done, total, doing
             } else if (done * 10 >= next_tenth * total) {
-                printf "    %d of %d %s\n", done, total, doing > "/dev/stderr"
+                printf "    %d of %d %s\n", done, total, doing
                 next_tenth = int(done * 10 / total) + 1
             }
-            fflush("/dev/stderr")
+            fflush()
         }
-        END { if (tty && done) printf "\n" > "/dev/stderr" }'
+        END { if (tty && done) printf "\n" }'
 }
 
 built() {  # built <log> <cmake --build arguments...>: builds, showing Ninja's count of steps
     local log=$1
     shift
     mkdir -p "$(dirname "$log")"
-    if NINJA_STATUS='[%f/%t] ' cmake --build "$@" 2>&1 | tee "$log" | show_progress "steps built"; then
+    if NINJA_STATUS='[%f/%t] ' cmake --build "$@" 2>&1 | tee "$log" | show_progress "steps built" >&2; then
         return 0
     fi
     failed_log "$log"
