@@ -1,19 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Giftkeeper's entry: the application, its one window, start-up and the event loop. The list
-// lives in the working directory.
+// Giftkeeper's entry: the command line, then the application, its one window, start-up and the
+// event loop. The list lives in the working directory.
 #include <QApplication>
 
 #include <csignal>
+#include <optional>
+#include <vector>
 
+#include "app/command_line.h"
 #include "window/main_window.h"
 
 int main(int argc, char* argv[]) {
+    // Answered before any display is opened or the folder is touched.
+    const giftkeeper::ParsedCommandLine command_line = giftkeeper::ParseCommandLine(argc, argv);
+    if (const std::optional<int> status = giftkeeper::AnswerCommandLine(command_line)) {
+        return *status;
+    }
+
     // A write past a file size limit (one set by the desktop session, or prlimit) raises
     // SIGXFSZ, which by default kills at once: no message, the edit on screen lost. Ignored, the
     // write fails with EFBIG and the window reports it as any failing write, naming the file.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    QApplication app(argc, argv);
+    // Qt sees only its own options; it keeps argc and argv for as long as it runs.
+    std::vector<char*> toolkit_arguments = command_line.toolkit_arguments;
+    int toolkit_argc = static_cast<int>(toolkit_arguments.size()) - 1;
+    QApplication app(toolkit_argc, toolkit_arguments.data());
     QApplication::setApplicationName(QStringLiteral("glimmerday"));
     // No display name: Qt would append it to every title bar, and the captions and box titles
     // are the program's own exact texts. Desktops take the name "Giftkeeper" from the entry.
