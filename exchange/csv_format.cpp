@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exchange/csv_format.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -9,19 +10,22 @@
 namespace giftkeeper {
 namespace {
 
-void AppendCell(const std::string& cell, std::string& out) {
+void AppendCell(std::u16string_view cell, std::string& out) {
     // A leading space is quoted too: some readers drop unquoted spaces around a cell.
-    if (cell.find_first_of(",\"\r\n") == std::string::npos && !cell.starts_with(' ')) {
-        out += cell;
+    const bool plain = std::none_of(cell.begin(), cell.end(), [](char16_t character) {
+        return character == u',' || character == u'"' || character == u'\r' || character == u'\n';
+    });
+    if (plain && !cell.starts_with(u' ')) {
+        AppendUtf8(cell, out);
         return;
     }
     out += '"';
-    for (const char character : cell) {
-        if (character == '"') {
-            out += '"';
-        }
-        out += character;
+    for (std::size_t quote; (quote = cell.find(u'"')) != std::u16string_view::npos;) {
+        AppendUtf8(cell.substr(0, quote + 1), out);
+        out += '"';
+        cell.remove_prefix(quote + 1);
     }
+    AppendUtf8(cell, out);
     out += '"';
 }
 
@@ -38,8 +42,9 @@ std::int64_t LineAt(std::string_view text, std::size_t offset) {
 }
 
 struct Row {
-    std::int64_t line;
-    std::vector<std::string> cells;
+    std::int64_t line = 0;
+    std::vector<std::string> cells;  // the first `count` are this row's; kept for the next
+    std::size_t count = 0;
 };
 
 // Splits the text into rows of cells, each with the line it begins on.
@@ -47,15 +52,20 @@ class CsvRows {
   public:
     explicit CsvRows(std::string_view text) : text_(text) {}
 
-    std::optional<Row> Next() {
+    // Reads the next row into `row`, reusing its cells; false at the end of the text.
+    bool Next(Row& row) {
         if (position_ >= text_.size()) {
-            return std::nullopt;
+            return false;
         }
-        Row row{line_, {}};
+        row.line = line_;
+        row.count = 0;
         for (;;) {
-            row.cells.push_back(Cell());
+            if (row.count == row.cells.size()) {
+                row.cells.emplace_back();
+            }
+            Cell(row.cells[row.count++]);
             if (position_ >= text_.size()) {
-                return row;
+                return true;
             }
             const char separator = text_[position_++];
             if (separator == ',') {
@@ -65,13 +75,13 @@ class CsvRows {
                 ++position_;
             }
             ++line_;
-            return row;
+            return true;
         }
     }
 
   private:
-    std::string Cell() {
-        std::string cell;
+    void Cell(std::string& cell) {
+        cell.clear();
         if (position_ < text_.size() && text_[position_] == '"') {
             const std::int64_t opened = line_;
             ++position_;
@@ -94,12 +104,11 @@ class CsvRows {
             if (position_ < text_.size() && text_.find_first_of(",\r\n", position_) != position_) {
                 throw ImportError(line_, "text after the closing quote of a cell");
             }
-            return cell;
+            return;
         }
         const std::size_t end = std::min(text_.find_first_of(",\r\n", position_), text_.size());
-        cell = text_.substr(position_, end - position_);
+        cell.assign(text_.substr(position_, end - position_));
         position_ = end;
-        return cell;
     }
 
     std::string_view text_;
@@ -130,7 +139,8 @@ std::vector<std::optional<Field>> ColumnFields(const Row& header, ImportedPeople
     std::vector<std::optional<Field>> columns;
     std::vector<bool> taken(FieldCount, false);
     bool any = false;
-    for (const std::string& cell : header.cells) {
+    for (std::size_t index = 0; index < header.count; ++index) {
+        const std::string& cell = header.cells[index];
         const std::string name = Lowered(Trimmed(cell));
         std::optional<Field> match;
         for (Field field : AllFields) {
@@ -179,7 +189,7 @@ void CsvWriter::Write(const PersonRecord& person, std::string& out) {
         if (field != Field::Name) {
             out += ',';
         }
-        AppendCell(ExportedText(person, field), out);
+        AppendCell(ExportedContent(person, field), out);
     }
     out += "\r\n";
 }
@@ -194,24 +204,30 @@ ImportedPeople ReadCsv(std::string_view text) {
     }
     ImportedPeople imported;
     CsvRows rows(text);
-    std::optional<Row> header = rows.Next();
-    while (header && header->cells.size() == 1 && header->cells[0].empty()) {
-        header = rows.Next();
+    Row header;
+    bool more = rows.Next(header);
+    while (more && header.count == 1 && header.cells[0].empty()) {
+        more = rows.Next(header);
     }
-    if (!header) {
+    if (!more) {
         throw ImportError(1, "the file is empty");
     }
-    const std::vector<std::optional<Field>> columns = ColumnFields(*header, imported);
-    while (std::optional<Row> row = rows.Next()) {
-        if (row->cells.size() > columns.size()) {
-            throw ImportError(row->line, "this row has " + std::to_string(row->cells.size()) +
-                                             " cells, more than the header's " +
-                                             std::to_string(columns.size()));
+    const std::vector<std::optional<Field>> columns = ColumnFields(header, imported);
+    // At most a person a line: the records are not moved as the list of them grows. Only a
+    // hint, kept modest, since a reserve is taken whole.
+    imported.people.reserve(std::min<std::size_t>(
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, 1 << 17));
+    std::vector<Field> changed;
+    for (Row row; rows.Next(row);) {
+        if (row.count > columns.size()) {
+            throw ImportError(row.line, "this row has " + std::to_string(row.count) +
+                                            " cells, more than the header's " +
+                                            std::to_string(columns.size()));
         }
         PersonRecord person;
-        std::vector<Field> changed;
-        for (std::size_t index = 0; index < row->cells.size(); ++index) {
-            if (columns[index] && SetImported(person, *columns[index], row->cells[index])) {
+        changed.clear();
+        for (std::size_t index = 0; index < row.count; ++index) {
+            if (columns[index] && SetImported(person, *columns[index], row.cells[index])) {
                 changed.push_back(*columns[index]);
             }
         }
@@ -219,9 +235,9 @@ ImportedPeople ReadCsv(std::string_view text) {
             continue;
         }
         for (Field field : changed) {
-            imported.notes.push_back({row->line, StoredNote(person, field)});
+            imported.notes.push_back({row.line, StoredNote(person, field)});
         }
-        imported.people.push_back(std::move(person));
+        imported.people.push_back(person);
     }
     return imported;
 }

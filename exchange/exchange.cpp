@@ -47,8 +47,10 @@ const std::string& ColumnName(Field field) {
 
 bool IsEmptyPerson(const PersonRecord& person) {
     for (Field field : AllFields) {
-        if (person.Content(field).find_first_not_of(u' ') != std::u16string_view::npos) {
-            return false;
+        for (const char16_t character : person.Content(field)) {
+            if (character != u' ') {
+                return false;
+            }
         }
     }
     return true;

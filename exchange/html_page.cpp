@@ -83,9 +83,13 @@ std::string Escaped(const std::string& text) {
 
 // What the window shows of a field: without the spaces around it.
 std::string Shown(const PersonRecord& person, Field field) {
-    std::string text;
-    AppendUtf8(person.DisplayText(field), text);
-    return Escaped(text);
+    std::u16string_view text = ExportedContent(person, field);
+    while (!text.empty() && text.front() == u' ') {
+        text.remove_prefix(1);
+    }
+    std::string utf8;
+    AppendUtf8(text, utf8);
+    return Escaped(utf8);
 }
 
 constexpr std::array<Field, 7> Sizes = {Field::Shirt, Field::PantsWaist, Field::PantsLength,

@@ -23,7 +23,8 @@ std::size_t InvalidUtf8At(std::string_view text);
 void AppendUtf8(std::u16string_view text, std::string& out);
 
 // The field as another program gets it: the padding spaces at its end dropped, leading spaces
-// kept, in UTF-8.
+// kept; as held, and in UTF-8.
+std::u16string_view ExportedContent(const PersonRecord& person, Field field);
 std::string ExportedText(const PersonRecord& person, Field field);
 
 // Sets `field` of `person` from the well-formed UTF-8 `value`. Gives whether what the field now

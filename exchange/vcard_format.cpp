@@ -42,26 +42,54 @@ std::string Upper(std::string_view text) {
     return upper;
 }
 
-// ---- Writing -----------------------------------------------------------------------------
-
-std::string EscapedText(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char character = text[index];
-        if (character == '\\' || character == ',' || character == ';') {
-            escaped += '\\';
-            escaped += character;
-        } else if (character == '\r' || character == '\n') {
-            if (character == '\r' && index + 1 < text.size() && text[index + 1] == '\n') {
-                ++index;
-            }
-            escaped += "\\n";
-        } else {
-            escaped += character;
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < a.size(); ++index) {
+        char x = a[index], y = b[index];
+        x = x >= 'a' && x <= 'z' ? static_cast<char>(x - 'a' + 'A') : x;
+        y = y >= 'a' && y <= 'z' ? static_cast<char>(y - 'a' + 'A') : y;
+        if (x != y) {
+            return false;
         }
     }
-    return escaped;
+    return true;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    for (std::size_t index = 0; index + part.size() <= text.size(); ++index) {
+        if (SameIgnoringCase(text.substr(index, part.size()), part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Writing -----------------------------------------------------------------------------
+
+// Appends `text` in UTF-8 with the escapes of a text value: \\ \, \; and \n for a line break.
+void AppendEscaped(std::u16string_view text, std::string& out) {
+    std::size_t start = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char16_t character = text[index];
+        if (character != u'\\' && character != u',' && character != u';' && character != u'\r' &&
+            character != u'\n') {
+            continue;
+        }
+        AppendUtf8(text.substr(start, index - start), out);
+        if (character == u'\r' || character == u'\n') {
+            if (character == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n') {
+                ++index;
+            }
+            out += "\\n";
+        } else {
+            out += '\\';
+            out += static_cast<char>(character);
+        }
+        start = index + 1;
+    }
+    AppendUtf8(text.substr(start), out);
 }
 
 // Appends a content line folded at 75 octets, never inside a UTF-8 sequence; each line after
@@ -95,21 +123,27 @@ struct Property {
     std::vector<Parameter> parameters;
     std::string value;
 
-    // The values of every parameter named `name`, in upper case.
-    std::vector<std::string> Values(std::string_view parameter) const {
-        std::vector<std::string> values;
+    // The first value of the parameter, or nothing.
+    std::optional<std::string_view> First(std::string_view parameter) const {
+        for (const Parameter& each : parameters) {
+            if (each.name == parameter && !each.values.empty()) {
+                return each.values.front();
+            }
+        }
+        return std::nullopt;
+    }
+    // Whether a parameter `parameter` has `value`, in any letter case.
+    bool Has(std::string_view parameter, std::string_view value) const {
         for (const Parameter& each : parameters) {
             if (each.name == parameter) {
-                for (const std::string& value : each.values) {
-                    values.push_back(Upper(value));
+                for (const std::string& given : each.values) {
+                    if (SameIgnoringCase(given, value)) {
+                        return true;
+                    }
                 }
             }
         }
-        return values;
-    }
-    bool Has(std::string_view parameter, std::string_view value) const {
-        const std::vector<std::string> values = Values(parameter);
-        return std::find(values.begin(), values.end(), value) != values.end();
+        return false;
     }
 };
 
@@ -143,9 +177,13 @@ std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char sep
     return parts;
 }
 
-bool IsEncodingName(const std::string& value) {
-    return value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "8BIT" || value == "7BIT" ||
-           value == "B";
+bool IsEncodingName(std::string_view value) {
+    for (const std::string_view name : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT", "B"}) {
+        if (SameIgnoringCase(value, name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<Property> ParseProperty(std::string_view line, std::int64_t number) {
@@ -168,7 +206,7 @@ std::optional<Property> ParseProperty(std::string_view line, std::int64_t number
         Parameter parameter;
         std::string_view values = part;
         if (equals == std::string_view::npos) {
-            parameter.name = IsEncodingName(Upper(part)) ? "ENCODING" : "TYPE";
+            parameter.name = IsEncodingName(part) ? "ENCODING" : "TYPE";
         } else {
             parameter.name = Upper(part.substr(0, equals));
             values = part.substr(equals + 1);
@@ -220,11 +258,10 @@ std::string DecodedValue(const Property& property) {
     std::string bytes = property.Has("ENCODING", "QUOTED-PRINTABLE")
                             ? QuotedPrintableDecoded(property.value)
                             : property.value;
-    const std::vector<std::string> charsets = property.Values("CHARSET");
-    const std::string charset = charsets.empty() ? "UTF-8" : charsets.front();
-    if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "WINDOWS-1252" ||
-        charset == "CP1252") {
-        const bool windows = charset == "WINDOWS-1252" || charset == "CP1252";
+    const std::string_view charset = property.First("CHARSET").value_or("UTF-8");
+    const bool windows =
+        SameIgnoringCase(charset, "WINDOWS-1252") || SameIgnoringCase(charset, "CP1252");
+    if (windows || SameIgnoringCase(charset, "ISO-8859-1") || SameIgnoringCase(charset, "LATIN1")) {
         std::u16string text;
         for (const char byte : bytes) {
             const auto value = static_cast<unsigned char>(byte);
@@ -232,9 +269,9 @@ std::string DecodedValue(const Property& property) {
         }
         bytes.clear();
         AppendUtf8(text, bytes);
-    } else if (charset != "UTF-8" && charset != "US-ASCII") {
-        throw ImportError(property.line,
-                          "the character set " + charsets.front() + " is not one Giftkeeper reads");
+    } else if (!SameIgnoringCase(charset, "UTF-8") && !SameIgnoringCase(charset, "US-ASCII")) {
+        throw ImportError(property.line, "the character set " + std::string(charset) +
+                                             " is not one Giftkeeper reads");
     }
     if (InvalidUtf8At(bytes) != std::string::npos) {
         throw ImportError(property.line, "this value is not UTF-8 text");
@@ -314,96 +351,102 @@ struct Card {
 
 class CardReader {
   public:
-    explicit CardReader(std::string_view text) {
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) {
-                end = text.size();
-            }
-            lines_.push_back(text.substr(start, end - start));
-            if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-                text[end + 1] == '\n') {
-                ++end;
-            }
-            start = end + 1;
-        }
-    }
+    explicit CardReader(std::string_view text) : text_(text) {}
 
-    std::vector<Card> Cards() {
-        std::vector<Card> cards;
-        std::optional<Card> card;
+    // Reads the next card into `card`; false when the file has no more.
+    bool NextCard(Card& card) {
+        bool inCard = false;
         bool base64 = false;
-        while (next_ < lines_.size()) {
-            const std::int64_t number = static_cast<std::int64_t>(next_) + 1;
-            const std::string line = LogicalLine(card.has_value() && version21_);
+        while (position_ < text_.size()) {
+            const std::int64_t number = next_line_;
+            const std::string line = LogicalLine(inCard && version21_);
             if (line.find_first_not_of(" \t") == std::string::npos) {
                 continue;
             }
             std::optional<Property> property = ParseProperty(line, number);
             if (!property) {
                 // The data of a vCard 2.1 picture may run on over lines of its own.
-                if (card && base64) {
+                if (inCard && base64) {
                     continue;
                 }
-                throw ImportError(number, card ? "this line is no vCard property"
-                                               : "a vCard file must begin each card with "
-                                                 "BEGIN:VCARD");
+                throw ImportError(number, inCard ? "this line is no vCard property"
+                                                 : "a vCard file must begin each card with "
+                                                   "BEGIN:VCARD");
             }
-            const bool vcard = Upper(property->value) == "VCARD";
+            const bool vcard = SameIgnoringCase(property->value, "VCARD");
             if (property->name == "BEGIN" && vcard) {
-                if (card) {
+                if (inCard) {
                     throw ImportError(number, "a card begins inside the card of line " +
-                                                  std::to_string(card->line));
+                                                  std::to_string(card.line));
                 }
-                card = Card{number, static_cast<int>(cards.size()) + 1, {}};
+                inCard = true;
+                card.line = number;
+                ++card.number;
+                card.properties.clear();
                 version21_ = false;
-                base64 = false;
                 continue;
             }
-            if (!card) {
+            if (!inCard) {
                 throw ImportError(number, "a vCard file must begin each card with BEGIN:VCARD");
             }
             if (property->name == "END" && vcard) {
-                cards.push_back(std::move(*card));
-                card.reset();
-                continue;
+                return true;
             }
             if (property->name == "VERSION") {
                 version21_ = property->value == "2.1";
             }
             base64 = property->Has("ENCODING", "BASE64") || property->Has("ENCODING", "B");
-            card->properties.push_back(std::move(*property));
+            card.properties.push_back(std::move(*property));
         }
-        if (card) {
-            throw ImportError(card->line, "the card that begins here has no END:VCARD");
+        if (inCard) {
+            throw ImportError(card.line, "the card that begins here has no END:VCARD");
         }
-        return cards;
+        return false;
     }
 
   private:
+    // The next physical line, without its line end.
+    std::string_view PhysicalLine() {
+        std::size_t end = text_.find_first_of("\r\n", position_);
+        if (end == std::string_view::npos) {
+            end = text_.size();
+        }
+        const std::string_view line = text_.substr(position_, end - position_);
+        if (end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() &&
+            text_[end + 1] == '\n') {
+            ++end;
+        }
+        position_ = end + 1;
+        ++next_line_;
+        return line;
+    }
+
+    bool NextLineFolded() const {
+        return position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t');
+    }
+
     // The next content line with its folded lines joined, and, for quoted-printable, its soft
     // line breaks. vCard 2.1 keeps the white space that begins a folded line; 3.0 and 4.0 drop
     // it.
     std::string LogicalLine(bool version21) {
-        std::string line(lines_[next_++]);
-        while (next_ < lines_.size() && !lines_[next_].empty() &&
-               (lines_[next_][0] == ' ' || lines_[next_][0] == '\t')) {
-            line += lines_[next_++].substr(version21 ? 0 : 1);
+        std::string line(PhysicalLine());
+        while (NextLineFolded()) {
+            line += PhysicalLine().substr(version21 ? 0 : 1);
         }
         const std::size_t colon = ValueColon(line);
         if (colon != std::string::npos &&
-            Upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos) {
-            while (line.ends_with('=') && next_ < lines_.size()) {
+            ContainsIgnoringCase(std::string_view(line).substr(0, colon), "QUOTED-PRINTABLE")) {
+            while (line.ends_with('=') && position_ < text_.size()) {
                 line.pop_back();
-                line += lines_[next_++];
+                line += PhysicalLine();
             }
         }
         return line;
     }
 
-    std::vector<std::string_view> lines_;
-    std::size_t next_ = 0;
+    std::string_view text_;
+    std::size_t position_ = 0;
+    std::int64_t next_line_ = 1;
     bool version21_ = false;
 };
 
@@ -432,7 +475,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
         }
     }
     const bool version21 = version && version->value == "2.1";
-    const std::string where = "card " + std::to_string(card.number) + ", ";
+    const auto where = [&card] { return "card " + std::to_string(card.number) + ", "; };
 
     std::array<const Property*, FieldCount> sources{};
     const Property* structuredName = nullptr;
@@ -501,7 +544,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
     PersonRecord person;
     const auto set = [&](Field field, const std::string& value, std::int64_t line) {
         if (SetImported(person, field, value)) {
-            imported.notes.push_back({line, where + StoredNote(person, field)});
+            imported.notes.push_back({line, where() + StoredNote(person, field)});
         }
     };
     for (Field field : AllFields) {
@@ -511,7 +554,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
         }
         const std::string value = DecodedValue(*property);
         const bool uri = property->Has("VALUE", "URI");
-        if (uri && Upper(std::string_view(value).substr(0, 4)) == "TEL:") {
+        if (uri && SameIgnoringCase(std::string_view(value).substr(0, 4), "TEL:")) {
             set(field, value.substr(4), property->line);
         } else {
             set(field, uri ? value : Unescaped(value, version21), property->line);
@@ -532,7 +575,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
             count += times;
         }
         imported.notes.push_back(
-            {card.line, where + std::to_string(count) +
+            {card.line, where() + std::to_string(count) +
                             (count == 1 ? " property left out: " : " properties left out: ") +
                             names});
     }
@@ -544,15 +587,15 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
 void VCardWriter::Write(const PersonRecord& person, std::string& out) {
     out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     for (Field field : AllFields) {
-        const std::string text = ExportedText(person, field);
+        const std::u16string_view text = ExportedContent(person, field);
         // vCard 4.0 requires FN, so a person without a name has an empty one.
         if (text.empty() && field != Field::Name) {
             continue;
         }
-        std::string line(Properties[static_cast<int>(field)]);
-        line += ':';
-        line += EscapedText(text);
-        AppendFolded(line, out);
+        line_.assign(Properties[static_cast<int>(field)]);
+        line_ += ':';
+        AppendEscaped(text, line_);
+        AppendFolded(line_, out);
     }
     out += "END:VCARD\r\n";
 }
@@ -563,7 +606,16 @@ ImportedPeople ReadVCards(std::string_view text) {
         text.remove_prefix(Bom.size());
     }
     ImportedPeople imported;
-    for (const Card& card : CardReader(text).Cards()) {
+    // A person a card: the records are not moved as the list of them grows. Only a hint, kept
+    // modest, since a reserve is taken whole.
+    std::size_t cards = 0;
+    for (std::size_t end = 0; (end = text.find("END:VCARD", end)) != std::string_view::npos;
+         ++end) {
+        ++cards;
+    }
+    imported.people.reserve(std::min<std::size_t>(cards, 1 << 17));
+    CardReader reader(text);
+    for (Card card; reader.NextCard(card);) {
         PersonRecord person = ReadCard(card, imported);
         if (!IsEmptyPerson(person)) {
             imported.people.push_back(std::move(person));

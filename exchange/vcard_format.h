@@ -19,6 +19,9 @@ class VCardWriter : public PeopleWriter {
     void Begin(std::string&) override {}
     void Write(const PersonRecord& person, std::string& out) override;
     void End(std::string&) override {}
+
+  private:
+    std::string line_;  // the content line being written, kept for its room
 };
 
 // One person per card. The first home and the first work TEL give the two phones, a TEL of
