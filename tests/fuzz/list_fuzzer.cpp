@@ -71,8 +71,8 @@ void Check(bool condition) {
     }
 }
 
-// Reading `people` back from each format gives each record as it was. With `exact`, nothing
-// is noted either: people that an import gave hold only what an import stores unchanged.
+// Reading `people` back from each format never fails. With `exact` it gives each record as it
+// was and notes nothing: people that an import gave hold only what an import stores unchanged.
 void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
     std::vector<PersonRecord> someone;
     for (const PersonRecord& person : people) {
@@ -87,7 +87,10 @@ void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
     for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::VCard}) {
         try {
             const ImportedPeople back = ReadPeople(ExportPeople(format, people));
-            Check(back.people.size() == someone.size());
+            // A list's record may hold no more than line breaks in one-line fields, which an
+            // import stores as spaces: such a person reads back as nobody.
+            Check(exact ? back.people.size() == someone.size()
+                        : back.people.size() <= someone.size());
             if (exact) {
                 Check(back.notes.empty());
                 for (std::size_t index = 0; index < someone.size(); ++index) {
