@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Writing the list as CSV, and reading CSV back into records, row by row.
 #include "exchange/csv_format.h"
 
 #include <algorithm>

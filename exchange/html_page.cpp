@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The printable page: its head and style sheet, and one block per person.
 #include "exchange/html_page.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Reading the people of the list for an export, a block of records at a time.
 #include "exchange/list_people.h"
 
 #include <algorithm>

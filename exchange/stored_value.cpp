@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// UTF-8 in and out, and an imported value stored by the window's rules, ICU composing it.
 #include "exchange/stored_value.h"
 
 #include <unicode/normalizer2.h>

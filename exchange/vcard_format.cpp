@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Writing vCard 4.0, and reading the cards of phones and address books back into records.
 #include "exchange/vcard_format.h"
 
 #include <algorithm>
