@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view kProgram = "giftkeeper";
 
+constexpr std::array<std::string_view, 3> kExportFormats{"csv", "vcard", "html"};
+
 // One row per option, in the order the help lists them.
 constexpr std::array kOptions{
     CommandLineOption{
@@ -30,7 +32,56 @@ constexpr std::array kOptions{
         .store = [](CommandLineRequest& request, std::string_view) { request.version = true; },
         .ends_options = true,
     },
+    CommandLineOption{
+        .long_name = "export",
+        .value_name = "FORMAT",
+        .choices = kExportFormats,
+        .description = "write the list to standard output as FORMAT",
+        .store = [](CommandLineRequest& request,
+                    std::string_view format) { request.export_format = format; },
+    },
+    CommandLineOption{
+        .long_name = "output",
+        .value_name = "FILE",
+        .description = "with --export, write to FILE instead",
+        .store = [](CommandLineRequest& request, std::string_view file) { request.output = file; },
+    },
+    CommandLineOption{
+        .long_name = "import",
+        .value_name = "FILE",
+        .description = "add the people of a CSV or vCard FILE to the list",
+        .store = [](CommandLineRequest& request,
+                    std::string_view file) { request.import_file = file; },
+    },
+    CommandLineOption{
+        .long_name = "dry-run",
+        .description = "with --import, only show who would be added",
+        .store = [](CommandLineRequest& request, std::string_view) { request.dry_run = true; },
+    },
 };
+
+// What is wrong with a request whose options each read well; empty when nothing is.
+std::string CombinationError(const CommandLineRequest& request) {
+    if (request.help || request.version) {
+        return "";
+    }
+    if (!request.export_format.empty() && request.import_file) {
+        return "options '--export' and '--import' cannot be given together";
+    }
+    if (request.output && request.export_format.empty()) {
+        return "option '--output' needs '--export'";
+    }
+    if (request.output && request.output->empty()) {
+        return "option '--output' needs a file name";
+    }
+    if (request.import_file && request.import_file->empty()) {
+        return "option '--import' needs a file name";
+    }
+    if (request.dry_run && !request.import_file) {
+        return "option '--dry-run' needs '--import'";
+    }
+    return "";
+}
 
 // The options QApplication reads itself (those of every Qt program, and of its X11 platform),
 // passed on to it untouched. Qt takes them with one dash or two.
@@ -213,7 +264,11 @@ std::span<const CommandLineOption> CommandLineOptions() {
 }
 
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
-    return Reader(argc, argv).Read();
+    ParsedCommandLine parsed = Reader(argc, argv).Read();
+    if (parsed.error.empty()) {
+        parsed.error = CombinationError(parsed.request);
+    }
+    return parsed;
 }
 
 std::string HelpText() {

@@ -21,6 +21,11 @@ namespace giftkeeper {
 struct CommandLineRequest {
     bool help = false;
     bool version = false;
+    // The command-line side: an export or an import in place of the window.
+    std::string export_format;  // "csv", "vcard" or "html"; empty for no export
+    std::optional<std::string> output;
+    std::optional<std::string> import_file;
+    bool dry_run = false;
 };
 
 struct CommandLineOption {
@@ -48,7 +53,8 @@ struct ParsedCommandLine {
 };
 
 // Reads argv[1..argc-1]. Options take their value as --name=VALUE or --name VALUE, -n VALUE or
-// -nVALUE; "--" ends the options. Giftkeeper takes no other arguments.
+// -nVALUE; "--" ends the options. Giftkeeper takes no other arguments. Options that belong to
+// an export or an import only, or that ask for both, are an error.
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
 
 std::string HelpText();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/exchange_command.h"
 #include "window/main_window.h"
 #include "window/toolkit_translation.h"
 
@@ -22,6 +23,19 @@ int main(int argc, char* argv[]) {
     // SIGXFSZ, which by default kills at once: no message, the edit on screen lost. Ignored, the
     // write fails with EFBIG and the window reports it as any failing write, naming the file.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // The command-line side runs without the toolkit and without a display.
+    const giftkeeper::CommandLineRequest& request = command_line.request;
+    if (!request.export_format.empty()) {
+        const giftkeeper::ExportFormat format =
+            request.export_format == "csv"     ? giftkeeper::ExportFormat::Csv
+            : request.export_format == "vcard" ? giftkeeper::ExportFormat::VCard
+                                               : giftkeeper::ExportFormat::Html;
+        return giftkeeper::RunExport(format, request.output.value_or(""));
+    }
+    if (request.import_file) {
+        return giftkeeper::RunImport(*request.import_file, request.dry_run);
+    }
 
     // Qt sees only its own options; it keeps argc and argv for as long as it runs.
     std::vector<char*> toolkit_arguments = command_line.toolkit_arguments;

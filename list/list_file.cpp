@@ -41,9 +41,9 @@ void RequireRegularFile(const struct stat& status, const std::string& name) {
 
 // The list found at `place`, opened for records: the file opened must be the file found, and
 // a symlink put in its place in the meantime is not followed.
-Descriptor OpenFound(const ListPlace& place) {
+Descriptor OpenFound(const ListPlace& place, int access = O_RDWR) {
     Descriptor descriptor =
-        OpenIn(place.folder.Get(), place.realName, O_RDWR | O_NOFOLLOW, place.name);
+        OpenIn(place.folder.Get(), place.realName, access | O_NOFOLLOW, place.name);
     struct stat status;
     if (fstat(descriptor.Get(), &status) != 0 || status.st_dev != place.device ||
         status.st_ino != place.inode) {
@@ -332,6 +332,11 @@ ListFile ListFile::OpenExisting(const std::string& name) {
     place.folderName = WorkingDirectoryName();
     PlaceNamed(place, working, name);
     Descriptor descriptor = OpenFound(place);
+    return ListFile(std::move(descriptor), std::move(place));
+}
+
+ListFile ListFile::OpenForReading(ListPlace place) {
+    Descriptor descriptor = OpenFound(place, O_RDONLY);
     return ListFile(std::move(descriptor), std::move(place));
 }
 

@@ -58,6 +58,11 @@ class ListFile {
     // Opens an existing list in the working directory by its exact name.
     static ListFile OpenExisting(const std::string& name);
 
+    // Opens the list found at `place`, which must hold one, for reading only: for programs
+    // that read the list while a window may have it open, and must neither create nor change
+    // anything.
+    static ListFile OpenForReading(ListPlace place);
+
     bool IsOpen() const { return descriptor_.IsOpen(); }
     // The file number: the POSIX descriptor.
     int Number() const { return descriptor_.Get(); }

@@ -49,6 +49,13 @@ cases="
 2|--help=yes||giftkeeper: option '--help' doesn't allow an argument
 2|-platform||giftkeeper: option '-platform' requires an argument
 2|-platform=offscreen||giftkeeper: unrecognized option '-platform=offscreen'
+2|--export=pdf||giftkeeper: invalid argument 'pdf' for '--export=pdf'
+2|--export||giftkeeper: option '--export' requires an argument
+2|--export=csv --import=people.csv||giftkeeper: options '--export' and '--import' cannot be given together
+2|--output=gifts.csv||giftkeeper: option '--output' needs '--export'
+2|--import=people.csv --output=gifts.csv||giftkeeper: option '--output' needs '--export'
+2|--dry-run||giftkeeper: option '--dry-run' needs '--import'
+2|--import=||giftkeeper: option '--import' needs a file name
 "
 while IFS='|' read -r status arguments line complaint; do
     [ -n "$status" ] || continue

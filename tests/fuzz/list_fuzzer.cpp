@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libFuzzer target: arbitrary bytes as the list file, then as a sequence of what a user does.
-// The program must never crash, never change the list by reading it, and keep
-// 1 <= CurrentRecord <= RecordCount after every command.
+// libFuzzer target: arbitrary bytes as the list file, then as a sequence of what a user does,
+// then as a file to import. The program must never crash, never change the list by reading it,
+// and keep 1 <= CurrentRecord <= RecordCount after every command. The list it leaves exports
+// to every format, and the CSV and vCard read back. A file that imports gives people whose CSV
+// and vCard read back to the same records, with nothing to note.
 //
 // Input: two bytes (little-endian) giving the length of the list file, the list file's bytes,
-// then commands, one byte each, some followed by their own bytes (text typed, a box's answer).
+// then commands, one byte each, some followed by their own bytes (text typed, a box's answer);
+// what is left after the commands (an Exit answered Yes ends them) is the file to import.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +19,8 @@
 #include <string>
 
 #include "answering_window.h"
+#include "exchange/exchange.h"
+#include "exchange/list_people.h"
 #include "program_logic.h"
 #include "scratch_folder.h"
 #include "window/about_box.h"
@@ -32,6 +37,7 @@ class Input {
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool Empty() const { return position_ >= size_; }
     std::uint8_t Byte() { return Empty() ? 0 : data_[position_++]; }
+    std::string Rest() { return Bytes(size_ - std::min(position_, size_)); }
     std::string Bytes(std::size_t count) {
         count = std::min(count, size_ - std::min(position_, size_));
         std::string bytes(reinterpret_cast<const char*>(data_ + position_), count);
@@ -62,6 +68,46 @@ std::string FileBytes(const std::string& name) {
 void Check(bool condition) {
     if (!condition) {
         __builtin_trap();
+    }
+}
+
+// Reading `people` back from each format never fails. With `exact` it gives each record as it
+// was and notes nothing: people that an import gave hold only what an import stores unchanged.
+void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
+    std::vector<PersonRecord> someone;
+    for (const PersonRecord& person : people) {
+        if (!IsEmptyPerson(person)) {
+            someone.push_back(person);
+        }
+    }
+    ExportPeople(ExportFormat::Html, people);
+    if (someone.empty()) {
+        return;
+    }
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::VCard}) {
+        try {
+            const ImportedPeople back = ReadPeople(ExportPeople(format, people));
+            // A list's record may hold no more than line breaks in one-line fields, which an
+            // import stores as spaces: such a person reads back as nobody.
+            Check(exact ? back.people.size() == someone.size()
+                        : back.people.size() <= someone.size());
+            if (exact) {
+                Check(back.notes.empty());
+                for (std::size_t index = 0; index < someone.size(); ++index) {
+                    Check(back.people[index].ToStored() == someone[index].ToStored());
+                }
+            }
+        } catch (const ImportError&) {
+            Check(false);  // what Giftkeeper writes, it reads
+        }
+    }
+}
+
+void CheckImport(const std::string& file) {
+    try {
+        CheckReadBack(ReadPeople(file).people, true);
+    } catch (const ImportError& error) {
+        Check(error.Line() >= 1);
     }
 }
 
@@ -136,9 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       static_cast<std::int64_t>(browser.RecordCount) * 804 + 803);
             }
         }
+        if (browser.FileNum.IsOpen()) {  // Exit closes it
+            std::vector<PersonRecord> people;
+            ForEachPerson(browser.FileNum, browser.FileNum.CountRecords(804),
+                          [&](const PersonRecord& person) { people.push_back(person); });
+            CheckReadBack(people, false);
+        }
     } catch (const FileError&) {
         // Only a failing disk makes these; here a failure would be a fault of the program.
         Check(false);
     }
+    CheckImport(input.Rest());
     return 0;
 }

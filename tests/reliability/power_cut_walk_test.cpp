@@ -5,7 +5,8 @@
 // where the program starts as after the cut. It must open one of the complete lists the
 // command passes through, byte for byte, except that the records being written at the cut may
 // be torn in the disk's sectors (part old, part new, NUL bytes where an appended piece never
-// arrived); a Delete is all or nothing; and once the command has returned, its list is the one.
+// arrived), and of the records an import appends any may be missing or torn, the old ones never;
+// a Delete is all or nothing; and once the command has returned, its list is the one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ const std::string OldList = NumberedRecords(3);
 const std::string Edited =
     NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
 const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
+// What an import adds, and the file it reads them from.
+const std::string People = "Name\r\nAnn\r\nBo\r\n";
+const std::string Added = NamedRecord("Ann") + NamedRecord("Bo");
 constexpr std::int64_t Sector = 512;
 constexpr std::int64_t RecordBytes = 804;
 
@@ -53,6 +57,8 @@ struct PowerCutCase {
     // For each step from one of them to the next: the records (from 1) it writes in place or
     // appends, which a cut may tear.
     std::vector<std::vector<std::int64_t>> torn;
+    // For an import: the file it reads, put in the working folder as "people.csv".
+    std::string importFile = "";
 };
 
 void PrintTo(const PowerCutCase& walk, std::ostream* out) {
@@ -88,10 +94,12 @@ bool TornBetween(const std::string& before, const std::string& after,
         }
         begin = end;
     }
-    return RoundedRecordCount(length, RecordBytes) ==
-               RoundedRecordCount(static_cast<std::int64_t>(before.size()), RecordBytes) ||
-           RoundedRecordCount(length, RecordBytes) ==
-               RoundedRecordCount(static_cast<std::int64_t>(after.size()), RecordBytes);
+    // A step that appends several records, as an import does, may leave any number of them.
+    const auto [fewest, most] =
+        std::minmax({RoundedRecordCount(static_cast<std::int64_t>(before.size()), RecordBytes),
+                     RoundedRecordCount(static_cast<std::int64_t>(after.size()), RecordBytes)});
+    const std::int64_t count = RoundedRecordCount(length, RecordBytes);
+    return fewest <= count && count <= most;
 }
 
 // What the program's start-up opens in the working directory: the list's bytes, or the error.
@@ -150,7 +158,10 @@ class PowerCutWalkTest : public ScratchDirectory,
         }
         power_cut::Image before = power_cut::Snapshot(root.string());
         std::vector<std::string> arguments = {walk.command};
-        if (walk.layout == Layout::FirstStart) {
+        if (!walk.importFile.empty()) {
+            WriteBytes("people.csv", walk.importFile);
+            arguments.push_back("people.csv");
+        } else if (walk.layout == Layout::FirstStart) {
             arguments.push_back("first-start");
         }
         const ChildResult run = RunChild(POWER_CUT_DRIVER, arguments, {});
@@ -278,7 +289,28 @@ INSTANTIATE_TEST_SUITE_P(
                      Layout::FirstStart,
                      "Phone.Dat",
                      {"", NamedRecord("Edited") + NamedRecord("")},
-                     {{1, 2}}}),
+                     {{1, 2}}},
+        PowerCutCase{"Import",
+                     "import",
+                     Layout::Plain,
+                     "Phone.Dat",
+                     {OldList, OldList + Added},
+                     {{4, 5}},
+                     People},
+        PowerCutCase{"ImportBehindSymlink",
+                     "import",
+                     Layout::Symlink,
+                     "Phone.Dat",
+                     {OldList, OldList + Added},
+                     {{4, 5}},
+                     People},
+        PowerCutCase{"ImportOnFirstStart",
+                     "import",
+                     Layout::FirstStart,
+                     "Phone.Dat",
+                     {"", Added},
+                     {{1, 2}},
+                     People}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -3,8 +3,11 @@
 // counted and, when asked, one of them crashing or failing. The walk tests start it as a child.
 //
 //   step_driver start|new|next|previous|search|delete|exit [record]
+//   step_driver import FILE
 //
-// "start" counts the steps of start-up itself and runs no command. Otherwise, before the command
+// "start" counts the steps of start-up itself and runs no command. "import" reads the people of
+// FILE, then counts the steps of adding them to the list, the lock and the list's opening among
+// them, as the command line's --import does. Otherwise, before the command
 // it shows record 2, or the one given, and types "Edited" as its name. The environment chooses
 // the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
 // GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored);
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "answering_window.h"
+#include "app/exchange_command.h"
 #include "disk_steps.h"
 #include "program_logic.h"
 #include "window/commands.h"
@@ -55,9 +59,38 @@ void PlanFromEnvironment() {
     }
 }
 
+void PrintTrace() {
+    for (const std::string& step : disk_steps::Trace()) {
+        std::printf("%s\n", step.c_str());
+    }
+}
+
+int Import(const std::string& file) {
+    try {
+        const ImportedPeople imported = ReadPeople(ReadInput(file));
+        PlanFromEnvironment();
+        disk_steps::Arm(true);
+        const Appended appended = AppendPeople(imported.people);
+        disk_steps::Arm(false);
+        if (appended.listInUse) {
+            std::printf("ended: the list is open in another program\n");
+            return 3;
+        }
+    } catch (const FileError& error) {
+        disk_steps::Arm(false);
+        std::printf("error: %s\n", error.what());
+        return 2;
+    }
+    PrintTrace();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "import") == 0) {
+        return Import(argv[2]);
+    }
     const std::map<std::string, void (*)(ListBrowser&)> commands = {
         {"new", cmdNew_Click},       {"next", cmdNext_Click},     {"previous", cmdPrevious_Click},
         {"search", cmdSearch_Click}, {"delete", cmdDelete_Click}, {"exit", cmdExit_Click},

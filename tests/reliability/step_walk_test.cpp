@@ -20,13 +20,19 @@ const std::string OldList = NumberedRecords(3);
 const std::string Edited =
     NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
 const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
+// What an import adds, and the file it reads them from.
+const std::string People = "Name\r\nAnn\r\nBo\r\n";
+const std::string Added = NamedRecord("Ann") + NamedRecord("Bo");
 
 struct WalkCase {
     std::string name;
     std::string command;
+    // Empty for a folder with no list at all.
     std::string listName;
     // The complete lists the command passes through, from the old one to the end.
     std::vector<std::string> states;
+    // For an import: the file it reads, put in the folder as "people.csv".
+    std::string importFile = "";
 };
 
 void PrintTo(const WalkCase& walk, std::ostream* out) {
@@ -39,12 +45,21 @@ class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterfa
         for (const std::string& name : DirectoryNames()) {
             ASSERT_EQ(unlink(name.c_str()), 0) << name;
         }
-        WriteBytes(GetParam().listName, OldList);
-        WriteBytes("PHONE.TMP", "left over from a removal cut short");
+        if (!GetParam().listName.empty()) {
+            WriteBytes(GetParam().listName, OldList);
+            WriteBytes("PHONE.TMP", "left over from a removal cut short");
+        }
+        if (!GetParam().importFile.empty()) {
+            WriteBytes("people.csv", GetParam().importFile);
+        }
     }
 
     ChildResult Run(const std::vector<std::string>& environment = {}) {
-        return RunChild(STEP_DRIVER, {GetParam().command}, environment);
+        std::vector<std::string> arguments = {GetParam().command};
+        if (!GetParam().importFile.empty()) {
+            arguments.push_back("people.csv");
+        }
+        return RunChild(STEP_DRIVER, arguments, environment);
     }
 
     // The steps of an undisturbed run; its end state is checked on the way.
@@ -128,6 +143,17 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
             Prepare();
             const ChildResult failed = Run({"GIFTKEEPER_STEP=" + std::to_string(step),
                                             std::string("GIFTKEEPER_STEP_ACTION=") + action});
+            // Closing a descriptor that wrote nothing, a folder or a list not yet written
+            // through, cannot lose anything; when it fails the command may go on.
+            const bool wroteNothing =
+                steps[step - 1] == "close ." ||
+                (steps[step - 1].starts_with("close ") &&
+                 std::none_of(steps.begin(), steps.begin() + step - 1,
+                              [](const std::string& done) { return done.starts_with("pwrite"); }));
+            if (wroteNothing && failed.exitStatus == 0) {
+                EXPECT_EQ(NextStartSees(), GetParam().states.back());
+                continue;
+            }
             EXPECT_EQ(failed.exitStatus, 2) << "never reported as success";
             EXPECT_TRUE(NamesAFileAndTheReason(failed.output, reason)) << failed.output;
             const auto committed = std::count_if(steps.begin(), steps.begin() + step - 1, IsCommit);
@@ -167,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"SearchFound", "search", "Phone.Dat", {OldList, Edited}},
         WalkCase{"Exit", "exit", "Phone.Dat", {OldList, Edited}},
         WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
-        WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}}),
+        WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}},
+        WalkCase{"Import", "import", "Phone.Dat", {OldList, OldList + Added}, People},
+        WalkCase{"ImportOtherSpelling", "import", "PHONE.DAT", {OldList, OldList + Added}, People},
+        WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People}),
     [](const auto& info) { return info.param.name; });
 
 class FileSizeLimitTest : public ScratchDirectory {};

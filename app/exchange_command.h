@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command-line side of the program: the list of the working folder exported to CSV, vCard
+// or a printable page, and people imported from CSV or vCard, without a window.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "exchange/exchange.h"
+#include "list/list_file.h"
+#include "list/list_lock.h"
+
+namespace giftkeeper {
+
+// Writes the list to the file `output`, or to standard output when it is empty. Reads the
+// list as start-up finds it, never creating it, changing it or writing beside it; a window may
+// have it open. Gives the exit status: 0, or 1 after a message on standard error.
+int RunExport(ExportFormat format, const std::string& output);
+
+// Appends the people of the CSV or vCard file `input` ("-": standard input) to the list, in
+// one write and one sync, taking the list's lock as a window does; or with `dryRun` only says
+// what it would add. Values stored other than given are noted on standard error. Gives the
+// exit status: 0, or 1 after a message, with the list as it was.
+int RunImport(const std::string& input, bool dryRun);
+
+// ---- The steps, for the tests that crash and fail them ---------------------------------------
+
+// The whole of a file, or of standard input for "-"; throws FileError.
+std::string ReadInput(const std::string& input);
+
+struct Appended {
+    bool listInUse = false;  // another Giftkeeper has the list; nothing was written
+    std::int32_t first = 0;  // the record number of the first person added
+    std::string listName;
+};
+
+// Appends `people` after the last record of the list, creating the list as start-up does when
+// there is none. A record that the end of the file cuts short is completed with spaces first,
+// so that it keeps reading as it did. Throws FileError, leaving the list as it was.
+Appended AppendPeople(std::span<const PersonRecord> people);
+
+// The list of the working folder, for writing, opened as start-up opens it: the lock is taken
+// where the list lives before anything of it is read or created. Nothing when another program
+// holds the lock.
+std::optional<ListFile> OpenListLocked(ListLock& lock);
+
+// The list of the working folder, for reading only; nothing when there is none.
+std::optional<ListFile> OpenListForReading();
+
+}  // namespace giftkeeper

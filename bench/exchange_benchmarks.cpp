@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the command-line side costs at 100,000 people, every field filled, each figure against
+// the least that its work needs with the page cache warm: an export to CSV and to vCard against
+// reading the list and writing as many bytes as the export, with the same sync; an import of
+// that CSV and that vCard into a folder without a list against reading the file and writing the
+// list's 80.4 MB, with the same one write and one sync.
+//
+// The baselines only move bytes, at the speed of memory when the page cache holds them; every
+// person's fourteen fields converted between Windows-1252 and UTF-8 (and, on import, checked,
+// composed and escaped) is what the figures add. The goals keep that cost in proportion: at
+// about 2 microseconds a person out and 4 to 10 in, a cost that grew with the list's square, or
+// a sync a person, would miss them by far.
+//
+// Runs in the working directory, which should be on a real disk: every side waits for it, and
+// the two sides of a pair run in turn, so that another program's writes slow both alike.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/exchange_command.h"
+#include "bench_lists.h"
+#include "paired_report.h"
+
+namespace giftkeeper::bench {
+namespace {
+
+constexpr std::int32_t LargeList = 100000;
+constexpr std::size_t RecordBytes = PersonRecord::StoredSize;
+
+// One person with every field filled as a user would: accents, a euro sign, a comma, two lines
+// of comments.
+PersonRecord Person(std::int32_t number) {
+    const std::u16string n(u"0123456789");
+    std::u16string digits;
+    for (std::int32_t rest = number; rest > 0; rest /= 10) {
+        digits.insert(digits.begin(), n[static_cast<std::size_t>(rest % 10)]);
+    }
+    PersonRecord person;
+    person.LeftSet(Field::Name, u"Zo\u00EB Person " + digits);
+    person.LeftSet(Field::Age, u"34");
+    person.LeftSet(Field::Relation, u"Aunt, mother's side");
+    person.LeftSet(Field::HomePhone, u"+44 20 7946 " + digits);
+    person.LeftSet(Field::WorkPhone, u"+44 161 496 " + digits);
+    person.LeftSet(Field::EMail, u"person" + digits + u"@example.org");
+    person.LeftSet(Field::Comments,
+                   u"Likes caf\u00E9 au lait and books about trains.\r\nBudget \u20AC40; no "
+                   u"wool, it itches.");
+    person.LeftSet(Field::Shirt, u"M");
+    person.LeftSet(Field::PantsWaist, u"32");
+    person.LeftSet(Field::PantsLength, u"34");
+    person.LeftSet(Field::Shoes, u"9\u00BD");
+    person.LeftSet(Field::Hat, u"7 1/4");
+    person.LeftSet(Field::Ring, u"N");
+    person.LeftSet(Field::Coat, u"40 regular");
+    return person;
+}
+
+const std::vector<PersonRecord>& People() {
+    static const std::vector<PersonRecord> people = [] {
+        std::vector<PersonRecord> all;
+        for (std::int32_t number = 1; number <= LargeList; ++number) {
+            all.push_back(Person(number));
+        }
+        return all;
+    }();
+    return people;
+}
+
+void WriteFile(const std::string& name, std::string_view bytes) {
+    const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    if (file < 0 || write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        fsync(file) != 0 || close(file) != 0) {
+        Fail(name);
+    }
+}
+
+std::string ReadFile(const std::string& name) {
+    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        Fail(name);
+    }
+    std::string bytes;
+    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    for (ssize_t got; (got = read(file, block.get(), 1 << 20)) > 0;) {
+        bytes.append(block.get(), static_cast<std::size_t>(got));
+    }
+    close(file);
+    return bytes;
+}
+
+// The list of 100,000, and each format's export of it, written once.
+const std::string& ListBytes() {
+    static const std::string bytes = [] {
+        std::string list;
+        list.reserve(People().size() * RecordBytes);
+        for (const PersonRecord& person : People()) {
+            const PersonRecord::StoredForm stored = person.ToStored();
+            list.append(stored.begin(), stored.end());
+        }
+        WriteFile("list.dat", list);
+        return list;
+    }();
+    return bytes;
+}
+
+std::string ExportName(ExportFormat format) {
+    return format == ExportFormat::Csv ? "people.csv" : "people.vcf";
+}
+
+const std::string& Exported(ExportFormat format) {
+    static std::string exports[2];
+    std::string& text = exports[format == ExportFormat::Csv ? 0 : 1];
+    if (text.empty()) {
+        text = ExportPeople(format, People());
+        WriteFile(ExportName(format), text);
+    }
+    return text;
+}
+
+// Reads a file in blocks of 1 MiB, as the list and an import's file are read.
+void ReadInBlocks(const std::string& name) {
+    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    off_t offset = 0;
+    for (ssize_t got; (got = pread(file, block.get(), 1 << 20, offset)) > 0;) {
+        offset += got;
+    }
+    benchmark::DoNotOptimize(offset);
+    close(file);
+}
+
+// Writes `bytes` to a new file `name` in one write, then waits for the disk.
+void WriteAndSync(const std::string& name, std::string_view bytes, bool dataOnly) {
+    const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    if (file < 0 || write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        (dataOnly ? fdatasync(file) : fsync(file)) != 0 || close(file) != 0) {
+        Fail(name);
+    }
+}
+
+// The list's folder: "export" holds the list, "import" none before each import.
+void InFolder(const char* folder) {
+    std::filesystem::create_directories(folder);
+    if (chdir(folder) != 0) {
+        Fail(folder);
+    }
+}
+
+void Leave() {
+    if (chdir("..") != 0) {
+        Fail("..");
+    }
+}
+
+void Export(benchmark::State& state, ExportFormat format) {
+    const std::string& list = ListBytes();
+    const std::string& text = Exported(format);
+    InFolder("export");
+    WriteFile("Phone.Dat", list);
+    const std::string output = "../out-" + ExportName(format);
+    const Work exportList{.run = [&] {
+        if (RunExport(format, output) != 0) {
+            state.SkipWithError("the export failed");
+        }
+    }};
+    const Work readAndWrite{.run = [&] {
+        ReadInBlocks("../list.dat");
+        WriteAndSync("../baseline-" + ExportName(format), text, false);
+    }};
+    TimeInTurn(state, exportList, readAndWrite);
+    Leave();
+}
+
+void Import(benchmark::State& state, ExportFormat format) {
+    const std::string& list = ListBytes();
+    const std::string file = "../" + ExportName(format);
+    Exported(format);
+    InFolder("import");
+    const Work importPeople{.run =
+                                [&] {
+                                    const ImportedPeople imported = ReadPeople(ReadInput(file));
+                                    if (imported.people.size() != People().size() ||
+                                        !imported.notes.empty() ||
+                                        AppendPeople(imported.people).listInUse) {
+                                        state.SkipWithError("the import failed");
+                                    }
+                                },
+                            .prepare = [] { std::filesystem::remove("Phone.Dat"); }};
+    const Work readAndWrite{.run = [&] {
+        ReadInBlocks(file);
+        WriteAndSync("../baseline.dat", list, true);
+    }};
+    TimeInTurn(state, importPeople, readAndWrite);
+    if (ReadFile("Phone.Dat") != list) {
+        state.SkipWithError("the import gave other bytes than the list exported");
+    }
+    Leave();
+}
+
+void ExportCsv(benchmark::State& state) {
+    Export(state, ExportFormat::Csv);
+}
+void ExportVCard(benchmark::State& state) {
+    Export(state, ExportFormat::VCard);
+}
+void ImportCsv(benchmark::State& state) {
+    Import(state, ExportFormat::Csv);
+}
+void ImportVCard(benchmark::State& state) {
+    Import(state, ExportFormat::VCard);
+}
+
+}  // namespace
+}  // namespace giftkeeper::bench
+
+using namespace giftkeeper::bench;
+
+BENCHMARK(ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExportVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ImportVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    // Everything happens in a folder of its own below the working directory.
+    std::string folder = "giftkeeper-bench-XXXXXX";
+    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) {
+        Fail("benchmark folder");
+    }
+    const int status = RunPairs(argc, argv,
+                                {{.title = "Export of 100,000 people to CSV",
+                                  .figure = "ExportCsv",
+                                  .baseline = "reading the list, writing as many bytes, one sync",
+                                  .goal = 20,
+                                  .inTurn = true},
+                                 {.title = "Export of 100,000 people to vCard",
+                                  .figure = "ExportVCard",
+                                  .baseline = "reading the list, writing as many bytes, one sync",
+                                  .goal = 20,
+                                  .inTurn = true},
+                                 {.title = "Import of 100,000 people from CSV",
+                                  .figure = "ImportCsv",
+                                  .baseline = "reading the file, writing the list, one sync",
+                                  .goal = 40,
+                                  .inTurn = true},
+                                 {.title = "Import of 100,000 people from vCard",
+                                  .figure = "ImportVCard",
+                                  .baseline = "reading the file, writing the list, one sync",
+                                  .goal = 40,
+                                  .inTurn = true}});
+    if (chdir("..") == 0) {
+        std::filesystem::remove_all(folder);
+    }
+    return status;
+}
