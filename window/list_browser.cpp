@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/list_browser.h"
 
+#include <optional>
 #include <utility>
 
 #include "countdown/number_text.h"
@@ -14,16 +15,16 @@ ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
 void ListBrowser::Load() {
     StartCountdown(countdown_, window_);
     RecordLen = PersonRecord::StoredSize;
-    // The lock is taken where the list lives before anything of it is read or created.
-    ListPlace place = FindList();
-    if (!lock_.TryTake(place.folder.Get(), place.folderName)) {
+    // The list is locked before anything of it is read, however it is reached.
+    std::optional<ListFile> list = ListFile::OpenLocked();
+    if (!list) {  // the lock is taken by another program
         window_.MessageBox(
             u"The gift list in this folder is already open in another Giftkeeper window.",
             MB_ICONEXCLAMATION);
         window_.EndProgram();
         return;
     }
-    FileNum = ListFile::OpenList(std::move(place));
+    FileNum = std::move(*list);
     CurrentRecord = 1;
     RecordCount = FileNum.CountRecords(RecordLen);
     ShowCurrentRecord();
