@@ -42,13 +42,14 @@ std::vector<std::string> NamesPresent(int folder, std::string_view name,
 
 std::vector<std::string> NamesMatching(int folder, const std::string& folderName,
                                        std::string_view name, std::string_view preferred) {
-    // A duplicate shares the folder's reading position, so the listing starts from the top.
-    Descriptor duplicate = Duplicate(folder, folderName);
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(duplicate.Get()), closedir);
-    if (!directory && errno == EBADF) {
+    const int flags = fcntl(folder, F_GETFL);
+    if (flags >= 0 && (flags & O_PATH)) {
         // A folder that may be entered but not read: only the names asked for can be found.
         return NamesPresent(folder, name, preferred);
     }
+    // A duplicate shares the folder's reading position, so the listing starts from the top.
+    Descriptor duplicate = Duplicate(folder, folderName);
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(duplicate.Get()), closedir);
     if (!directory) {
         throw FileError(folderName, errno);
     }

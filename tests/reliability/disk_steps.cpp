@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "disk_recording.h"
@@ -25,6 +26,8 @@ struct State {
     bool armed = false;
     long taken = 0;
     bool tracingReads = false;
+    std::string runAt;
+    std::string command;
     std::vector<std::string> trace;
 };
 
@@ -62,6 +65,12 @@ Action Step(const char* call, const std::string& name) {
     }
     ++state.taken;
     state.trace.push_back(std::string(call) + " " + name);
+    if (!state.runAt.empty() && state.trace.back().starts_with(state.runAt)) {
+        state.runAt.clear();
+        state.armed = false;
+        [[maybe_unused]] const int status = std::system(state.command.c_str());
+        state.armed = true;
+    }
     if (state.taken != state.plannedStep) {
         return Action::None;
     }
@@ -95,6 +104,11 @@ void Plan(long step, Action action, int error) {
 
 void Arm(bool armed) {
     Current().armed = armed;
+}
+
+void PlanRun(const std::string& at, const std::string& command) {
+    Current().runAt = at;
+    Current().command = command;
 }
 
 void TraceReads(bool tracing) {
