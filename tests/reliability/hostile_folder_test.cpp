@@ -665,6 +665,55 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
 }
 
+// A sparse list of the most records a list can number, `people` at the given record numbers and
+// nothing but holes between them.
+void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& people) {
+    const int list = open("Phone.Dat", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(list, 0);
+    ASSERT_EQ(ftruncate(list, std::int64_t{2147483647} * 804), 0)
+        << "the file system must allow sparse files";
+    for (const auto& [number, name] : people) {
+        const std::string record = NamedRecord(name);
+        ASSERT_EQ(pwrite(list, record.data(), 804, (number - 1) * 804), 804);
+    }
+    ASSERT_EQ(close(list), 0);
+}
+
+class SparseDeleteTest : public ScratchDirectory {};
+
+TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
+    constexpr std::int64_t Records = 2147483647;
+    PutSparseList({{1, "Person 1"}, {2, "Person 2"}, {Records, "Person 3"}});
+    const ChildResult run = RunChild(STEP_DRIVER, {"delete", "1"}, {});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::vector<std::string> steps = Lines(run.output);
+    // Copying the holes too would take some 1.7 million writes of 1 MiB.
+    EXPECT_LT(std::count_if(steps.begin(), steps.end(),
+                            [](const std::string& step) {
+                                return step.starts_with("pwrite") ||
+                                       step.starts_with("copy_file_range");
+                            }),
+              10)
+        << run.output;
+
+    const int list = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(list, 0);
+    struct stat status;
+    ASSERT_EQ(fstat(list, &status), 0);
+    EXPECT_EQ(status.st_size, (Records - 1) * 804);
+    EXPECT_LT(status.st_blocks, 1024) << "still sparse";
+    for (const auto& [number, name] :
+         {std::pair{std::int64_t{1}, "Person 2"}, std::pair{Records - 1, "Person 3"}}) {
+        std::string record(804, '?');
+        EXPECT_EQ(pread(list, record.data(), 804, (number - 1) * 804), 804);
+        EXPECT_EQ(record, NamedRecord(name)) << "record " << number;
+    }
+    std::string hole(804, '?');
+    EXPECT_EQ(pread(list, hole.data(), 804, 1000 * 804), 804);
+    EXPECT_EQ(hole, std::string(804, '\0')) << "a hole reads as before";
+    close(list);
+}
+
 class SparseSearchTest : public ScratchDirectory {};
 
 TEST_F(SparseSearchTest, ReadsOnlyTheDataOfASparseList) {
