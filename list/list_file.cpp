@@ -394,14 +394,6 @@ std::optional<ListFile> ListFile::OpenLocked() {
     }
 }
 
-bool ListFile::TryLock() {
-    if (!TryLockList(Number(), Name())) {
-        return false;
-    }
-    RequireStillNamed();
-    return true;
-}
-
 bool ListFile::IsStillNamed() const {
     return Holds(place_.folder.Get(), place_.realName, place_.device, place_.inode, place_.name);
 }

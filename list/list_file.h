@@ -33,20 +33,17 @@ class ListFile {
     // working copy left by a removal that was cut short becomes the list, if it is a plain file
     // of the user's own with no other name; failing that, an empty "Phone.Dat" is created,
     // 0600 whatever the umask, and as root given to the owner and group of the folder. A list
-    // recovered or created so is locked (TryLockList) before it gets its name; a list found is
-    // not locked.
+    // recovered or created so is locked (TryLockList) as it is made, a recovered one before its
+    // rename; a list found is not locked.
     static ListFile OpenList(ListPlace place);
     // OpenList at FindList().
     static ListFile OpenList();
 
-    // Start-up's way in: FindList, OpenList and TryLock, from the start again when the list's
-    // name came to hold another file in between (another program's Delete, a restore). Empty
-    // when another program holds the list's lock.
+    // Start-up's way in: FindList, OpenList and TryLockList on the list opened, and a check that
+    // the list's name still holds the file locked; from the start again when it does not
+    // (another program's Delete or a restore in that instant). Empty when another program holds
+    // the list's lock. What a program that must not run beside a window on the same list calls.
     static std::optional<ListFile> OpenLocked();
-
-    // Takes the list's lock (TryLockList); false when another program holds it. Throws
-    // FileError when the list's name no longer holds the file locked.
-    bool TryLock();
 
     // Opens an existing list in the working directory by its exact name.
     static ListFile OpenExisting(const std::string& name);
