@@ -317,7 +317,7 @@ std::optional<ListFile> ListFile::OpenListOrRace(ListPlace place) {
         // swapped in for the copy meanwhile is not the list.
         Descriptor descriptor = OpenIn(folder, copy, O_RDWR | O_NOFOLLOW, copy);
         const struct stat status = StatusOf(descriptor.Get(), copy);
-        if (!IsOwnWorkingCopy(status) || !Holds(folder, copy, status.st_dev, status.st_ino, copy)) {
+        if (!IsOwnWorkingCopy(status)) {
             return std::nullopt;
         }
         if (!TryLockList(descriptor.Get(), copy)) {

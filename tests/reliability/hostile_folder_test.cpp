@@ -155,7 +155,8 @@ struct ProgramRun {
     // For the step driver: GIFTKEEPER_RUN and the like.
     std::vector<std::string> environment = {};
     mode_t umask = 022;
-    // In a mount namespace of its own with /proc unmounted.
+    // In a mount namespace of its own where /proc/self/fd is an empty folder, as on a system
+    // without /proc (the sanitizers still find the rest of /proc they need).
     bool withoutProc = false;
 };
 
@@ -189,10 +190,11 @@ class HostileFolderTest : public ScratchDirectory,
                  "--groups=" + std::to_string(Family), STEP_DRIVER, run.command},
                 run.environment);
         } else if (run.withoutProc) {
-            result = RunChild("/usr/bin/unshare",
-                              {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                               "umount -l /proc && exec \"$0\" \"$@\"", STEP_DRIVER, run.command},
-                              run.environment);
+            result = RunChild(
+                "/usr/bin/unshare",
+                {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                 "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"", STEP_DRIVER, run.command},
+                run.environment);
         } else {
             result = RunChild(STEP_DRIVER, {run.command}, run.environment);
         }
