@@ -155,10 +155,13 @@ struct ProgramRun {
     // For the step driver: GIFTKEEPER_RUN and the like.
     std::vector<std::string> environment = {};
     mode_t umask = 022;
-    // In a mount namespace of its own where /proc/self/fd is an empty folder, as on a system
-    // without /proc (the sanitizers still find the rest of /proc they need).
-    bool withoutProc = false;
+    // Shell commands run first in a mount namespace of the run's own, such as a bind mount.
+    std::string mounts = "";
 };
+
+// As on a system without /proc: /proc/self/fd is an empty folder (the sanitizers still find the
+// rest of /proc that they need).
+const std::string WithoutProc = "mount -t tmpfs none /proc/$$/fd";
 
 struct FolderCase {
     std::string name;
@@ -189,12 +192,11 @@ class HostileFolderTest : public ScratchDirectory,
                 {"--reuid=" + std::to_string(*run.user), "--regid=" + std::to_string(*run.user),
                  "--groups=" + std::to_string(Family), STEP_DRIVER, run.command},
                 run.environment);
-        } else if (run.withoutProc) {
-            result = RunChild(
-                "/usr/bin/unshare",
-                {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                 "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"", STEP_DRIVER, run.command},
-                run.environment);
+        } else if (!run.mounts.empty()) {
+            result = RunChild("/usr/bin/unshare",
+                              {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                               run.mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER, run.command},
+                              run.environment);
         } else {
             result = RunChild(STEP_DRIVER, {run.command}, run.environment);
         }
@@ -476,6 +478,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "A",
                    {{{}, "B", "delete", 3, AlreadyOpen}},
                    [](Snapshot&) {}},
+        FolderCase{"SecondProgramThroughABindMount",
+                   [] {
+                       Folder("A");
+                       Put("A/Phone.Dat", OldList, 0600);
+                       Folder("B");
+                   },
+                   "A",
+                   {{{},
+                     "B",
+                     "delete",
+                     3,
+                     AlreadyOpen,
+                     {},
+                     022,
+                     "mount --bind ../A ../B && cd \"$(pwd -P)\""}},
+                   [](Snapshot&) {}},
         FolderCase{"SecondProgramThroughAnotherLink",
                    [] { ListBehindTwoLinks("alice.dat"); },
                    "A",
@@ -632,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(symlink("../synced/gifts.dat", "work/Phone.Dat"), 0);
                    },
                    "",
-                   {{{}, "work", "delete", 0, "", {}, 022, true}},
+                   {{{}, "work", "delete", 0, "", {}, 022, WithoutProc}},
                    [](Snapshot& files) { files["synced/gifts.dat"].bytes = Removed; }}),
     [](const auto& info) { return info.param.name; });
 
