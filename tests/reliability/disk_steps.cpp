@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -316,6 +317,30 @@ int ftruncate(int descriptor, off_t length) {
     const int result = real(descriptor, length);
     if (result == 0) {
         recording::Truncated(descriptor, length);
+    }
+    return result;
+}
+
+int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) {
+    if (Step("fsetxattr", NameOf(descriptor)) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    const int result = real(descriptor, name, value, size, flags);
+    if (result == 0) {
+        recording::Noted("fsetxattr", descriptor);
+    }
+    return result;
+}
+
+int fremovexattr(int descriptor, const char* name) {
+    if (Step("fremovexattr", NameOf(descriptor)) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*)>("fremovexattr");
+    const int result = real(descriptor, name);
+    if (result == 0) {
+        recording::Noted("fremovexattr", descriptor);
     }
     return result;
 }
