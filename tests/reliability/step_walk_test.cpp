@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -30,6 +31,8 @@ struct WalkCase {
     std::string listName;
     // The complete lists the command passes through, from the old one to the end.
     std::vector<std::string> states;
+    // An attribute on the list, which a Delete copies.
+    bool attribute = false;
 };
 
 void PrintTo(const WalkCase& walk, std::ostream* out) {
@@ -43,6 +46,9 @@ class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterfa
             ASSERT_EQ(unlink(name.c_str()), 0) << name;
         }
         WriteBytes(GetParam().listName, OldList);
+        if (GetParam().attribute) {
+            ASSERT_EQ(setxattr(GetParam().listName.c_str(), "user.origin", "sync", 4, 0), 0);
+        }
         WriteBytes("PHONE.TMP", "left over from a removal cut short");
     }
 
@@ -170,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"SearchFound", "search", "Phone.Dat", {OldList, Edited}},
         WalkCase{"Exit", "exit", "Phone.Dat", {OldList, Edited}},
         WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
-        WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}}),
+        WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}},
+        WalkCase{"DeleteWithAnAttribute", "delete", "Phone.Dat", {OldList, Removed}, true}),
     [](const auto& info) { return info.param.name; });
 
 class FileSizeLimitTest : public ScratchDirectory {};
