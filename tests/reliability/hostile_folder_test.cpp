@@ -206,9 +206,23 @@ class HostileFolderTest : public ScratchDirectory,
     }
 };
 
+// Whether a run can have mounts of its own: not where the root is no mount point, as in a chroot.
+bool CanMountPrivately() {
+    static const bool can =
+        RunChild("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/true"}, {})
+            .exitStatus == 0;
+    return can;
+}
+
 TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "the setups give files to other owners: run as root";
+    }
+    const auto& runs = GetParam().runs;
+    if (std::any_of(runs.begin(), runs.end(),
+                    [](const ProgramRun& run) { return !run.mounts.empty(); }) &&
+        !CanMountPrivately()) {
+        GTEST_SKIP() << "no mount namespace of its own can be made here (a chroot?)";
     }
     // Everyone may reach the scratch folder, as a home folder that others may enter.
     ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
