@@ -463,6 +463,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {{{}, "shared", "delete", 2, Replaced, RenameOverTheList}},
                    ListReplaced},
+        FolderCase{
+            "ListReplacedDuringStartUp",
+            ListAndItsReplacement,
+            "",
+            // Start-up looks again, and opens the list now in place.
+            {{{},
+              "shared",
+              "start",
+              0,
+              "",
+              {"GIFTKEEPER_RUN_AT=open Phone.Dat", "GIFTKEEPER_RUN=mv restored.dat Phone.Dat"}}},
+            ListReplaced},
         FolderCase{"LinkedListReplacedThenDeleted",
                    [] {
                        Folder("synced");
