@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, close, rename,
 // unlink, ftruncate, fchmod, fchown, fsetxattr, fremovexattr, copy_file_range; openat,
-// renameat, renameat2 and unlinkat count as open, rename and unlink) while armed, and makes the chosen one crash the process or
-// fail; while a recording is on (disk_recording.h), it notes each call that succeeded, with its
-// arguments. Reads (pread) are no steps, but can be traced. Linked into a program, its
-// definitions stand in for the C library's.
+// renameat, renameat2 and unlinkat count as open, rename and unlink) while armed, and makes the
+// chosen one crash the process or fail; while a recording is on (disk_recording.h), it notes each
+// call that succeeded, with its arguments. Reads (pread) are no steps, but can be traced. Linked
+// into a program, its definitions stand in for the C library's.
 #pragma once
 
 #include <string>
