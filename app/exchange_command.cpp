@@ -107,14 +107,6 @@ std::int64_t FirstNewRecord(std::int64_t length) {
 
 }  // namespace
 
-std::optional<ListFile> OpenListLocked(ListLock& lock) {
-    ListPlace place = FindList();
-    if (!lock.TryTake(place.folder.Get(), place.folderName)) {
-        return std::nullopt;
-    }
-    return ListFile::OpenList(std::move(place));
-}
-
 std::optional<ListFile> OpenListForReading() {
     ListPlace place = FindList();
     if (place.name.empty()) {
@@ -186,8 +178,8 @@ std::string ReadInput(const std::string& input) {
 }
 
 Appended AppendPeople(std::span<const PersonRecord> people) {
-    ListLock lock;
-    std::optional<ListFile> list = OpenListLocked(lock);
+    // Locked as a window locks it: never beside a window on the same list.
+    std::optional<ListFile> list = ListFile::OpenLocked();
     if (!list) {
         Appended inUse;
         inUse.listInUse = true;

@@ -10,7 +10,6 @@
 
 #include "exchange/exchange.h"
 #include "list/list_file.h"
-#include "list/list_lock.h"
 
 namespace giftkeeper {
 
@@ -40,11 +39,6 @@ struct Appended {
 // there is none. A record that the end of the file cuts short is completed with spaces first,
 // so that it keeps reading as it did. Throws FileError, leaving the list as it was.
 Appended AppendPeople(std::span<const PersonRecord> people);
-
-// The list of the working folder, for writing, opened as start-up opens it: the lock is taken
-// where the list lives before anything of it is read or created. Nothing when another program
-// holds the lock.
-std::optional<ListFile> OpenListLocked(ListLock& lock);
 
 // The list of the working folder, for reading only; nothing when there is none.
 std::optional<ListFile> OpenListForReading();

@@ -4,7 +4,9 @@
 // the file; a Delete against copying the file with the sync and rename a removal needs; Next,
 // Previous and New against one record read and written with the same sync; a search for the
 // last person of a sparse list of 2^31 - 1 records (1.7 TB, two records of data) against reading
-// its data; and the peak memory of searching and deleting at 100,000 records against 10.
+// its data; a Delete of that list's first record against copying its data, moved by a record,
+// with the same sync and rename; and the peak memory of searching and deleting at 100,000 records
+// against 10.
 //
 // Runs in the working directory, which should be on a real disk: every save waits for it. The
 // pairs that wait for the disk run their two sides in turn, so that another program's writes
@@ -84,8 +86,8 @@ void ReadWholeFile(benchmark::State& state) {
 // but a hole between them.
 constexpr std::int64_t SparseRecords = 2147483647;
 
-void PutSparseList() {
-    const int file = open("PHONE.DAT", O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+void PutSparseList(const char* name = "PHONE.DAT") {
+    const int file = open(name, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
     const std::string first = NamedRecord("Person 1");
     const std::string last = NamedRecord("Person 2");
     bool written = file >= 0 && ftruncate(file, SparseRecords * RecordBytes) == 0 &&
@@ -93,7 +95,7 @@ void PutSparseList() {
     written = written && pwrite(file, last.data(), RecordBytes,
                                 (SparseRecords - 1) * RecordBytes) == RecordBytes;
     if (!written || fsync(file) != 0 || close(file) != 0) {
-        Fail("sparse PHONE.DAT");
+        Fail(name);
     }
 }
 
@@ -169,6 +171,51 @@ void DeleteFirst(benchmark::State& state) {
     const Work copySyncRename{.run = CopyListSyncRename,
                               .prepare = [] { PutList(LargeList, BaselineList); }};
     TimeInTurn(state, deleteFirst, copySyncRename);
+}
+
+// What a removal of the first record of the sparse list needs at the least: its data read and
+// written one record earlier, holes left as holes, the length set, synced and renamed.
+void CopySparseDataSyncRename() {
+    const int source = open(BaselineList, O_RDONLY | O_CLOEXEC);
+    const int copy = open("COPY.TMP", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    const off_t length = SparseRecords * RecordBytes;
+    for (off_t data = lseek(source, RecordBytes, SEEK_DATA); data >= 0;) {
+        const off_t hole = lseek(source, data, SEEK_HOLE);
+        for (off_t offset = data; offset < hole;) {
+            const ssize_t got =
+                pread(source, block.get(), std::min<off_t>(1 << 20, hole - offset), offset);
+            if (got <= 0 || pwrite(copy, block.get(), got, offset - RecordBytes) != got) {
+                Fail("COPY.TMP");
+            }
+            offset += got;
+        }
+        data = hole < length ? lseek(source, hole, SEEK_DATA) : -1;
+    }
+    if (ftruncate(copy, length - RecordBytes) != 0 || fsync(copy) != 0 || close(copy) != 0 ||
+        close(source) != 0 || rename("COPY.TMP", "COPY.DAT") != 0) {
+        Fail("COPY.TMP");
+    }
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(directory);
+    close(directory);
+}
+
+// Delete record 1 of the sparse list, each time of a fresh one, in turn with copying its data.
+void DeleteSparseFirst(benchmark::State& state) {
+    PutSparseList();
+    Program program;
+    const Work deleteFirst{.run = [&] { cmdDelete_Click(program.browser); },
+                           .prepare =
+                               [&] {
+                                   PutSparseList();
+                                   program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
+                                   program.browser.RecordCount = SparseRecords;
+                                   program.GoTo(1);
+                               }};
+    const Work copyData{.run = CopySparseDataSyncRename,
+                        .prepare = [] { PutSparseList(BaselineList); }};
+    TimeInTurn(state, deleteFirst, copyData);
 }
 
 // A fresh copy of the list of 100,000 as the baselines' own, open for reading and writing.
@@ -289,6 +336,7 @@ BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSparseFindsLast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadSparseData)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DeleteSparseFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Next)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Previous)->Unit(benchmark::kMicrosecond);
 BENCHMARK(New)->Unit(benchmark::kMicrosecond);
@@ -309,6 +357,11 @@ int main(int argc, char** argv) {
           .figure = "DeleteFirst",
           .baseline = "copying the list with the same sync and rename",
           .goal = 1.25,
+          .inTurn = true},
+         {.title = "Delete record 1 of a sparse 2^31 - 1",
+          .figure = "DeleteSparseFirst",
+          .baseline = "copying its data with the same sync and rename",
+          .goal = 2,
           .inTurn = true},
          {.title = "Next in 100,000 records",
           .figure = "Next",

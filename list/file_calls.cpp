@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "list/file_error.h"
@@ -20,6 +21,47 @@ Descriptor OpenIn(int folder, const std::string& name, int flags, const std::str
         throw FileError(message, errno);
     }
     return Descriptor(descriptor);
+}
+
+Descriptor OpenFolder(int folder, const std::string& name, const std::string& message) {
+    int descriptor;
+    do {
+        descriptor = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor >= 0) {
+        return Descriptor(descriptor);
+    }
+    if (errno != EACCES) {
+        throw FileError(message, errno);
+    }
+    return OpenIn(folder, name, O_PATH | O_DIRECTORY, message);
+}
+
+std::string LinkTarget(int link, const std::string& name) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = readlinkat(link, "", target.data(), target.size());
+        if (length < 0) {
+            throw FileError(name, errno);
+        }
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+std::pair<std::int64_t, std::int64_t> DataAround(int descriptor, std::int64_t offset,
+                                                 std::int64_t length) {
+    const off_t data = lseek(descriptor, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        // ENXIO: nothing but hole up to the end. Anything else: the file system cannot tell,
+        // and all of it is read.
+        return errno == ENXIO ? std::pair{length, length} : std::pair{offset, length};
+    }
+    const off_t hole = lseek(descriptor, data, SEEK_HOLE);
+    return {data, hole < 0 ? length : std::min<std::int64_t>(hole, length)};
 }
 
 Descriptor Duplicate(int descriptor, const std::string& name) {

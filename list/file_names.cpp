@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,10 +23,30 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// Of `name` and `preferred`, in that order, those that are in the folder.
+std::vector<std::string> NamesPresent(int folder, std::string_view name,
+                                      std::string_view preferred) {
+    std::vector<std::string> names;
+    for (const std::string_view candidate : {name, preferred}) {
+        struct stat status;
+        const std::string spelled(candidate);
+        if (!candidate.empty() &&
+            fstatat(folder, spelled.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            names.push_back(spelled);
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 std::vector<std::string> NamesMatching(int folder, const std::string& folderName,
                                        std::string_view name, std::string_view preferred) {
+    const int flags = fcntl(folder, F_GETFL);
+    if (flags >= 0 && (flags & O_PATH)) {
+        // A folder that may be entered but not read: only the names asked for can be found.
+        return NamesPresent(folder, name, preferred);
+    }
     // A duplicate shares the folder's reading position, so the listing starts from the top.
     Descriptor duplicate = Duplicate(folder, folderName);
     std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(duplicate.Get()), closedir);
@@ -55,7 +76,7 @@ std::vector<std::string> NamesMatching(int folder, const std::string& folderName
 }
 
 Descriptor OpenWorkingDirectory() {
-    return OpenIn(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY, WorkingDirectoryName());
+    return OpenFolder(AT_FDCWD, ".", WorkingDirectoryName());
 }
 
 std::pair<std::string, std::string> SplitPath(const std::string& path) {

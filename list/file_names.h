@@ -22,16 +22,17 @@ inline constexpr std::string_view ListName = "PHONE.DAT";
 inline constexpr std::string_view WorkingCopyName = "PHONE.TMP";
 
 // Every entry of the open folder `folder` whose name equals `name` without regard to ASCII
-// letter case, in the order: `name` itself, then `preferred`, then the rest sorted. A failure
-// throws FileError naming `folderName`.
+// letter case, in the order: `name` itself, then `preferred`, then the rest sorted. Of a folder
+// that may be entered but not read (open as O_PATH), only `name` and `preferred` themselves. A
+// failure throws FileError naming `folderName`.
 std::vector<std::string> NamesMatching(int folder, const std::string& folderName,
                                        std::string_view name, std::string_view preferred = {});
 
 // The working directory's path, for messages; "." when it cannot be told.
 std::string WorkingDirectoryName();
 
-// A descriptor of the working directory itself, for looking names up in it, syncing and locking
-// it; a failure throws FileError naming the directory.
+// A descriptor of the working directory itself, for looking names up in it and syncing it (see
+// OpenFolder); a failure throws FileError naming the directory.
 Descriptor OpenWorkingDirectory();
 
 // The folder part and the last part of an absolute path: "/a/b" gives "/a" and "b".

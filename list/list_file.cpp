@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "list/file_access.h"
 #include "list/file_calls.h"
 #include "list/file_names.h"
 
@@ -27,29 +28,6 @@ constexpr int RecordBytes = PersonRecord::StoredSize;
 
 std::int64_t RecordOffset(std::int32_t number) {
     return static_cast<std::int64_t>(number - 1) * RecordBytes;
-}
-
-// Only a regular file holds records: a folder, a device or a pipe is refused.
-void RequireRegularFile(const struct stat& status, const std::string& name) {
-    if (S_ISDIR(status.st_mode)) {
-        throw FileError(name, EISDIR);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw FileError(name, "not a regular file");
-    }
-}
-
-// The list found at `place`, opened for records: the file opened must be the file found, and
-// a symlink put in its place in the meantime is not followed.
-Descriptor OpenFound(const ListPlace& place, int access = O_RDWR) {
-    Descriptor descriptor =
-        OpenIn(place.folder.Get(), place.realName, access | O_NOFOLLOW, place.name);
-    struct stat status;
-    if (fstat(descriptor.Get(), &status) != 0 || status.st_dev != place.device ||
-        status.st_ino != place.inode) {
-        throw FileError(place.name, "was replaced while it was being opened");
-    }
-    return descriptor;
 }
 
 // Fills `stored` from the file at `offset`; whatever lies past the end of the file reads as
@@ -68,11 +46,18 @@ void SyncFolder(const ListPlace& place) {
     SyncFile(place.folder.Get(), place.folderName);
 }
 
-bool SameFile(int folder, const std::string& a, const std::string& b) {
-    struct stat first, second;
-    return fstatat(folder, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstatat(folder, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// Whether `name` in `folder` is the file `device`/`inode` (not following a link). A name that is
+// gone is not; any other failure to look is raised, naming `message`.
+bool Holds(int folder, const std::string& name, dev_t device, ino_t inode,
+           const std::string& message) {
+    struct stat status;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw FileError(message, errno);
+    }
+    return status.st_dev == device && status.st_ino == inode;
 }
 
 // A working copy left with no list beside it is taken as the list only when it is a plain file
@@ -89,30 +74,38 @@ class WorkingCopy {
     // Created afresh in the list's folder, never through a symlink, with the group, the owner
     // where the system allows it, and the permissions of the list it replaces, so that a removal
     // neither widens the list's access nor takes it from anyone who had it.
-    WorkingCopy(int folder, std::string name, const struct stat& list)
+    // It is locked from the start, as the list it will become.
+    WorkingCopy(int folder, std::string name, const ListFile& list, const struct stat& status)
         : folder_(folder),
           name_(std::move(name)),
           descriptor_(OpenIn(folder, std::string(WorkingCopyName),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, name_, list.st_mode & 07777)) {
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, name_,
+                             status.st_mode & 07777)) {
         try {
-            TakeOwnership(list);
+            const struct stat copy = StatusOf(descriptor_.Get(), name_);
+            device_ = copy.st_dev;
+            inode_ = copy.st_ino;
+            if (!TryLockList(descriptor_.Get(), name_)) {
+                throw FileError(name_, "is in use by another program");
+            }
+            TakeOwnership(status, copy);
+            CopyAccess(list.Number(), list.Name(), descriptor_.Get(), name_);
         } catch (const FileError&) {
-            descriptor_.Reset();
-            unlinkat(folder_, std::string(WorkingCopyName).c_str(), 0);
+            Discard();
             throw;
         }
     }
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
     ~WorkingCopy() {
-        descriptor_.Reset();
         if (!complete_) {
-            unlinkat(folder_, std::string(WorkingCopyName).c_str(), 0);
+            Discard();
         }
     }
 
     // Copies records first..last of `list` into the copy from record `target` on. The part of
-    // them that lies past the end of the list is written as spaces, as it reads.
+    // them that lies past the end of the list is written as spaces, as it reads. Of a sparse
+    // list only the data is copied: its holes stay holes, which read as the same NUL bytes.
     void CopyRecords(const ListFile& list, std::int64_t listLength, std::int32_t first,
                      std::int32_t last, std::int32_t target) {
         if (first > last) {
@@ -121,26 +114,46 @@ class WorkingCopy {
         const std::int64_t from = RecordOffset(first);
         const std::int64_t to = RecordOffset(target);
         const std::int64_t size = static_cast<std::int64_t>(last - first + 1) * RecordBytes;
-        const std::int64_t present = std::clamp<std::int64_t>(listLength - from, 0, size);
-        const std::int64_t copied = CopyBytes(list, from, to, present);
-        WriteSpaces(to + copied, size - copied);
+        std::int64_t present = std::clamp<std::int64_t>(listLength - from, 0, size);
+        for (std::int64_t done = 0; done < present;) {
+            const auto [data, hole] = DataAround(list.Number(), from + done, from + present);
+            if (data >= from + present) {
+                break;
+            }
+            const std::int64_t start = data - from;
+            const std::int64_t copied = CopyBytes(list, data, to + start, hole - data);
+            if (copied < hole - data) {
+                // The list turned out shorter than it was.
+                present = start + copied;
+                break;
+            }
+            done = hole - from;
+        }
+        ReachLength(to + present);
+        WriteSpaces(to + present, size - present);
     }
 
-    // Flushes and closes the copy; from here on it is a complete list and is kept. Gives its
-    // status, by which the list reopened after the rename is known to be this file.
-    struct stat Finish() {
-        SyncFile(descriptor_.Get(), name_);
-        const struct stat status = StatusOf(descriptor_.Get(), name_);
-        CloseFile(descriptor_, name_);
-        complete_ = true;
-        return status;
+    // Flushes the copy to the disk.
+    void Sync() { SyncFile(descriptor_.Get(), name_); }
+
+    // Whether `name` in the folder is this copy.
+    bool IsNamed(const std::string& name) const {
+        return Holds(folder_, name, device_, inode_, name_);
     }
+
+    // Once the copy has taken the list's name it is the list, and is kept: its descriptor,
+    // still locked, is the list's from here on.
+    Descriptor BecomeList() {
+        complete_ = true;
+        return std::move(descriptor_);
+    }
+    dev_t Device() const { return device_; }
+    ino_t Inode() const { return inode_; }
 
   private:
     // The group first: a user may give a file any group of their own. The owner only as root.
     // Changing either clears the set-id bits, so the mode comes last.
-    void TakeOwnership(const struct stat& list) {
-        const struct stat copy = StatusOf(descriptor_.Get(), name_);
+    void TakeOwnership(const struct stat& list, const struct stat& copy) {
         const uid_t owner = geteuid() == 0 ? list.st_uid : static_cast<uid_t>(-1);
         if ((owner != static_cast<uid_t>(-1) && owner != copy.st_uid) ||
             list.st_gid != copy.st_gid) {
@@ -204,6 +217,14 @@ class WorkingCopy {
         return done;
     }
 
+    // A copy whose last part is a hole is given its length without writing the hole.
+    void ReachLength(std::int64_t length) {
+        if (StatusOf(descriptor_.Get(), name_).st_size < length &&
+            ftruncate(descriptor_.Get(), static_cast<off_t>(length)) != 0) {
+            throw FileError(name_, errno);
+        }
+    }
+
     void WriteSpaces(std::int64_t offset, std::int64_t size) {
         PersonRecord::StoredForm spaces;
         spaces.fill(' ');
@@ -215,9 +236,26 @@ class WorkingCopy {
         }
     }
 
+    // Removes the copy, if the name still holds it: a copy that someone else put in its place
+    // is theirs.
+    void Discard() {
+        const std::string copy(WorkingCopyName);
+        bool ours = false;
+        try {
+            ours = device_ != 0 && IsNamed(copy);
+        } catch (const FileError&) {
+        }
+        descriptor_.Reset();
+        if (ours) {
+            unlinkat(folder_, copy.c_str(), 0);
+        }
+    }
+
     int folder_;
     std::string name_;
     Descriptor descriptor_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     bool complete_ = false;
 };
 
@@ -234,109 +272,153 @@ std::int64_t RoundedRecordCount(std::int64_t length, std::int32_t recordLength) 
 
 namespace {
 
-// Fills in where the list named `name` in the working directory lives.
-void PlaceNamed(ListPlace& place, const Descriptor& working, const std::string& name) {
-    place.name = name;
-    const Descriptor entry = OpenIn(working.Get(), name, O_PATH | O_NOFOLLOW, name);
-    const struct stat entryStatus = StatusOf(entry.Get(), name);
-    if (!S_ISLNK(entryStatus.st_mode)) {
-        RequireRegularFile(entryStatus, name);
-        place.folder = Duplicate(working.Get(), place.folderName);
-        place.realName = name;
-        place.device = entryStatus.st_dev;
-        place.inode = entryStatus.st_ino;
-        return;
-    }
-    // A symlink: the list is the file it leads to, and lives in that file's folder.
-    const Descriptor target = OpenIn(working.Get(), name, O_PATH, name);
-    const struct stat status = StatusOf(target.Get(), name);
-    RequireRegularFile(status, name);
-    char path[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(target.Get());
-    const ssize_t length = readlink(self.c_str(), path, sizeof path - 1);
-    if (length <= 0) {
+// How often start-up looks for the list again when its name changed between finding and
+// locking it: each time means another program replaced the list in that instant.
+constexpr int OpenAttempts = 8;
+
+// A new list is for its owner's eyes only, whatever the umask; root making one in somebody's
+// folder makes it theirs, so that they can open it after.
+void MakeOwnList(int list, const std::string& name, const ListPlace& place) {
+    const struct stat folder = StatusOf(place.folder.Get(), place.folderName);
+    if (geteuid() == 0 && folder.st_uid != 0 && fchown(list, folder.st_uid, folder.st_gid) != 0) {
         throw FileError(name, errno);
     }
-    auto [folderName, realName] = SplitPath(std::string(path, static_cast<std::size_t>(length)));
-    place.folder = OpenIn(AT_FDCWD, folderName, O_RDONLY | O_DIRECTORY, folderName);
-    struct stat found;
-    if (fstatat(place.folder.Get(), realName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
-        found.st_dev != status.st_dev || found.st_ino != status.st_ino) {
-        throw FileError(name, "was replaced while it was being opened");
+    if (fchmod(list, 0600) != 0) {
+        throw FileError(name, errno);
     }
-    place.folderName = std::move(folderName);
-    place.realName = std::move(realName);
-    place.linked = true;
-    place.device = status.st_dev;
-    place.inode = status.st_ino;
 }
 
 }  // namespace
-
-ListPlace FindList() {
-    ListPlace place;
-    const Descriptor working = OpenWorkingDirectory();
-    place.folderName = WorkingDirectoryName();
-    const std::vector<std::string> lists =
-        NamesMatching(working.Get(), place.folderName, ListName, CreatedListName);
-    if (lists.empty()) {
-        place.folder = Duplicate(working.Get(), place.folderName);
-        return place;
-    }
-    PlaceNamed(place, working, lists.front());
-    return place;
-}
 
 ListFile ListFile::OpenList() {
     return OpenList(FindList());
 }
 
-ListFile ListFile::OpenList(ListPlace place) {
+std::optional<ListFile> ListFile::OpenListOrRace(ListPlace place) {
     if (!place.name.empty()) {
-        Descriptor descriptor = OpenFound(place);
+        Descriptor descriptor =
+            OpenIn(place.folder.Get(), place.realName, O_RDWR | O_NOFOLLOW, place.name);
+        const struct stat status = StatusOf(descriptor.Get(), place.name);
+        if (status.st_dev != place.device || status.st_ino != place.inode) {
+            return std::nullopt;
+        }
         return ListFile(std::move(descriptor), std::move(place));
     }
     const int folder = place.folder.Get();
     const std::string created(CreatedListName);
     for (const std::string& copy : NamesMatching(folder, place.folderName, WorkingCopyName)) {
         const Descriptor candidate = OpenIn(folder, copy, O_PATH | O_NOFOLLOW, copy);
-        const struct stat status = StatusOf(candidate.Get(), copy);
-        if (!IsOwnWorkingCopy(status)) {
+        if (!IsOwnWorkingCopy(StatusOf(candidate.Get(), copy))) {
             continue;
         }
         // With no list beside it, a working copy is the complete result of a removal that was
-        // cut short between putting the copy in place of the list and its new name.
+        // cut short between putting the copy in place of the list and its new name. It is
+        // opened and locked first, and after the rename its new name must hold it: a file
+        // swapped in for the copy meanwhile is not the list.
+        Descriptor descriptor = OpenIn(folder, copy, O_RDWR | O_NOFOLLOW, copy);
+        const struct stat status = StatusOf(descriptor.Get(), copy);
+        if (!IsOwnWorkingCopy(status)) {
+            return std::nullopt;
+        }
+        if (!TryLockList(descriptor.Get(), copy)) {
+            throw FileError(copy, "is in use by another program");
+        }
         if (renameat2(folder, copy.c_str(), folder, created.c_str(), RENAME_NOREPLACE) != 0 &&
             (errno != EINVAL || renameat(folder, copy.c_str(), folder, created.c_str()) != 0)) {
+            if (errno == EEXIST) {
+                return std::nullopt;
+            }
             throw FileError(copy, errno);
+        }
+        if (!Holds(folder, created, status.st_dev, status.st_ino, created)) {
+            // Put back what was renamed, unless something has taken the copy's name since.
+            renameat2(folder, created.c_str(), folder, copy.c_str(), RENAME_NOREPLACE);
+            throw FileError(copy, "was replaced by another program while it became the list");
         }
         SyncFolder(place);
         place.name = place.realName = created;
         place.device = status.st_dev;
         place.inode = status.st_ino;
-        Descriptor descriptor = OpenFound(place);
         return ListFile(std::move(descriptor), std::move(place));
     }
-    // The list holds other people's phone numbers and addresses: for its owner's eyes only.
-    Descriptor descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL, created, 0600);
+    Descriptor descriptor;
+    try {
+        descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, created, 0600);
+    } catch (const FileError&) {
+        struct stat status;
+        if (fstatat(folder, created.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Another start made it first.
+            return std::nullopt;
+        }
+        throw;
+    }
+    const struct stat status = StatusOf(descriptor.Get(), created);
     place.name = place.realName = created;
+    place.device = status.st_dev;
+    place.inode = status.st_ino;
+    if (!TryLockList(descriptor.Get(), created)) {
+        return std::nullopt;
+    }
+    MakeOwnList(descriptor.Get(), created, place);
     ListFile list(std::move(descriptor), std::move(place));
     // Records saved into it later are on the disk only if its name is too.
     SyncFolder(list.place_);
     return list;
 }
 
+ListFile ListFile::OpenList(ListPlace place) {
+    const std::string name = place.name.empty() ? std::string(CreatedListName) : place.name;
+    std::optional<ListFile> list = OpenListOrRace(std::move(place));
+    if (!list) {
+        throw FileError(name, "was replaced while it was being opened");
+    }
+    return std::move(*list);
+}
+
+std::optional<ListFile> ListFile::OpenLocked(ListPlace* heldElsewhere) {
+    for (int attempt = 1;; ++attempt) {
+        ListPlace place = FindList();
+        const std::string name = place.name.empty() ? std::string(CreatedListName) : place.name;
+        std::optional<ListFile> list = OpenListOrRace(std::move(place));
+        if (list) {
+            if (!TryLockList(list->Number(), list->Name())) {
+                if (heldElsewhere) {
+                    *heldElsewhere = std::move(list->place_);
+                }
+                return std::nullopt;
+            }
+            if (list->IsStillNamed()) {
+                return list;
+            }
+        }
+        if (attempt == OpenAttempts) {
+            throw FileError(name, "was replaced while it was being opened");
+        }
+    }
+}
+
+bool ListFile::IsStillNamed() const {
+    return Holds(place_.folder.Get(), place_.realName, place_.device, place_.inode, place_.name);
+}
+
+void ListFile::RequireStillNamed() const {
+    if (!IsStillNamed()) {
+        throw FileError(place_.name, "was replaced by another program");
+    }
+}
+
 ListFile ListFile::OpenExisting(const std::string& name) {
-    ListPlace place;
     const Descriptor working = OpenWorkingDirectory();
-    place.folderName = WorkingDirectoryName();
-    PlaceNamed(place, working, name);
-    Descriptor descriptor = OpenFound(place);
-    return ListFile(std::move(descriptor), std::move(place));
+    return OpenList(PlaceOfName(working.Get(), WorkingDirectoryName(), name));
 }
 
 ListFile ListFile::OpenForReading(ListPlace place) {
-    Descriptor descriptor = OpenFound(place, O_RDONLY);
+    Descriptor descriptor =
+        OpenIn(place.folder.Get(), place.realName, O_RDONLY | O_NOFOLLOW, place.name);
+    const struct stat status = StatusOf(descriptor.Get(), place.name);
+    if (status.st_dev != place.device || status.st_ino != place.inode) {
+        throw FileError(place.name, "was replaced while it was being opened");
+    }
     return ListFile(std::move(descriptor), std::move(place));
 }
 
@@ -371,6 +453,7 @@ void ListFile::WriteRecord(std::int32_t number, const PersonRecord& record) {
 }
 
 void ListFile::WriteRecords(std::int32_t first, std::span<const PersonRecord> records) {
+    RequireStillNamed();
     const std::int64_t offset = RecordOffset(first);
     const std::size_t size = records.size() * RecordBytes;
     std::vector<unsigned char> stored(size);
@@ -419,7 +502,7 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
         }
         std::int64_t records = std::min<std::int64_t>(RecordsPerBlock, count - first + 1);
         if (skipHoles) {
-            const auto [data, hole] = DataAround(offset, length);
+            const auto [data, hole] = DataAround(descriptor_.Get(), offset, length);
             // The record that holds the next byte of data; those before it are all hole.
             const std::int64_t dataRecord = data / RecordBytes + 1;
             if (dataRecord > first) {
@@ -443,18 +526,6 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
     return 0;
 }
 
-std::pair<std::int64_t, std::int64_t> ListFile::DataAround(std::int64_t offset,
-                                                           std::int64_t length) const {
-    const off_t data = lseek(descriptor_.Get(), static_cast<off_t>(offset), SEEK_DATA);
-    if (data < 0) {
-        // ENXIO: nothing but hole up to the end. Anything else: the file system cannot tell,
-        // and all of it is read.
-        return errno == ENXIO ? std::pair{length, length} : std::pair{offset, length};
-    }
-    const off_t hole = lseek(descriptor_.Get(), data, SEEK_HOLE);
-    return {data, hole < 0 ? length : std::min<std::int64_t>(hole, length)};
-}
-
 void ListFile::Flush() {
     SyncFile(descriptor_.Get(), place_.name);
 }
@@ -463,55 +534,93 @@ void ListFile::Close() {
     CloseFile(descriptor_, place_.name);
 }
 
-void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
+void ListFile::ClearStaleCopies() const {
     const int folder = place_.folder.Get();
     for (const std::string& stale : NamesMatching(folder, place_.folderName, WorkingCopyName)) {
+        const std::string staleName = CopyName(stale);
+        struct stat status;
+        if (fstatat(folder, stale.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw FileError(staleName, errno);
+        }
         // A list that a symlink leads to may itself be called like the working copy; clearing
         // the old copy would then remove the list.
-        struct stat status;
-        if (fstatat(folder, stale.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            status.st_dev == place_.device && status.st_ino == place_.inode) {
-            throw FileError(CopyName(stale),
-                            "is the list itself, so it cannot be the working copy");
+        if (status.st_dev == place_.device && status.st_ino == place_.inode) {
+            throw FileError(staleName, "is the list itself, so it cannot be the working copy");
+        }
+        // Only what start-up would take as a list of the user's own is the user's to clear:
+        // another user's copy may be all that is left of their list.
+        if (!IsOwnWorkingCopy(status)) {
+            if (S_ISDIR(status.st_mode)) {
+                throw FileError(staleName, EISDIR);
+            }
+            throw FileError(staleName, S_ISLNK(status.st_mode) ? "is a symlink, so it is left alone"
+                                       : !S_ISREG(status.st_mode)
+                                           ? "not a regular file, so it is left alone"
+                                       : status.st_uid != geteuid()
+                                           ? "belongs to another user, so it is left alone"
+                                           : "has another name as well, so it is left alone");
         }
         if (unlinkat(folder, stale.c_str(), 0) != 0 && errno != ENOENT) {
-            throw FileError(CopyName(stale), errno);
+            throw FileError(staleName, errno);
         }
     }
+}
+
+void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
+    const int folder = place_.folder.Get();
+    RequireStillNamed();
+    ClearStaleCopies();
     const std::string copyName = CopyName(std::string(WorkingCopyName));
-    struct stat written;
-    {
-        const struct stat list = Status();
-        WorkingCopy copy(folder, copyName, list);
-        copy.CopyRecords(*this, list.st_size, 1, removed - 1, 1);
-        copy.CopyRecords(*this, list.st_size, removed + 1, count, removed);
-        written = copy.Finish();
-    }
     const std::string oldName = place_.realName;
-    Close();
-    // A list behind a symlink keeps its own name, so that the link still leads to it.
-    const std::string newName = place_.linked ? oldName : std::string(ListName);
+    // A list behind a symlink keeps its own name, so that the link still leads to it; so does a
+    // list beside an entry called like the new name that is not the list.
+    std::string newName = place_.linked ? oldName : std::string(ListName);
+    struct stat taken;
+    if (newName != oldName && fstatat(folder, newName.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (taken.st_dev != place_.device || taken.st_ino != place_.inode)) {
+        newName = oldName;
+    }
+    const struct stat list = Status();
+    WorkingCopy copy(folder, copyName, *this, list);
+    copy.CopyRecords(*this, list.st_size, 1, removed - 1, 1);
+    copy.CopyRecords(*this, list.st_size, removed + 1, count, removed);
+    copy.Sync();
+    // The last look before the list is replaced: a list that another program put in its place
+    // meanwhile is theirs, and the copy of the old one is dropped.
+    RequireStillNamed();
+    if (!copy.IsNamed(std::string(WorkingCopyName))) {
+        throw FileError(copyName, "was replaced by another program");
+    }
     // rename() puts the copy in place of the list in one step: there is no instant without a
     // complete list under the list's name.
     if (renameat(folder, std::string(WorkingCopyName).c_str(), folder, newName.c_str()) != 0) {
         throw FileError(copyName, errno);
     }
+    Descriptor old = std::exchange(descriptor_, copy.BecomeList());
+    place_.realName = newName;
+    if (!place_.linked) {
+        place_.name = newName;
+    }
+    const dev_t oldDevice = std::exchange(place_.device, copy.Device());
+    const ino_t oldInode = std::exchange(place_.inode, copy.Inode());
     // The new name reaches the disk before the old one leaves it, so that no power cut in
     // between can leave the folder with neither.
     SyncFolder(place_);
-    if (oldName != newName && !SameFile(folder, oldName, newName)) {
+    // On a file system that ignores letter case the old name is the new one, and holds the new
+    // list; otherwise it must still hold the old list to be removed.
+    if (oldName != newName && !Holds(folder, oldName, place_.device, place_.inode, oldName)) {
+        if (!Holds(folder, oldName, oldDevice, oldInode, oldName)) {
+            throw FileError(oldName, "was replaced by another program");
+        }
         if (unlinkat(folder, oldName.c_str(), 0) != 0 && errno != ENOENT) {
             throw FileError(oldName, errno);
         }
         SyncFolder(place_);
     }
-    if (!place_.linked) {
-        place_.name = newName;
-    }
-    place_.realName = newName;
-    place_.device = written.st_dev;
-    place_.inode = written.st_ino;
-    descriptor_ = OpenFound(place_);
+    CloseFile(old, oldName);
 }
 
 }  // namespace giftkeeper

@@ -7,37 +7,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "list/descriptor.h"
 #include "list/file_error.h"
+#include "list/list_lock.h"
+#include "list/list_place.h"
 #include "list/person_record.h"
 
 namespace giftkeeper {
-
-// Where the list lives, found before anything is read or created. Its name is looked up in the
-// working directory; when that name is a symlink, the list lives in the folder of the file it
-// leads to, and that folder is the one locked, synced and rewritten.
-struct ListPlace {
-    // The list's name in the working directory; empty when there is no list.
-    std::string name;
-    // The folder the list lives in, open, and its name for messages.
-    Descriptor folder;
-    std::string folderName;
-    // The list's own name in that folder: `name` itself unless `name` is a symlink.
-    std::string realName;
-    bool linked = false;
-    // The file found: opening it later must give this one.
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-// Finds the list in the working directory without regard to letter case, and where it lives;
-// opens nothing for reading or writing. A list that is not a regular file, after following a
-// symlink to it, is refused with a FileError.
-ListPlace FindList();
 
 // The record count that a file length gives: length ÷ record length as a real number, rounded
 // to the nearest whole number with halves to the even neighbour; 0 becomes 1.
@@ -50,10 +31,21 @@ class ListFile {
 
     // Opens the list found at `place` for reading and writing records. When there is none, a
     // working copy left by a removal that was cut short becomes the list, if it is a plain file
-    // of the user's own; failing that, an empty "Phone.Dat" is created.
+    // of the user's own with no other name; failing that, an empty "Phone.Dat" is created,
+    // 0600 whatever the umask, and as root given to the owner and group of the folder. A list
+    // recovered or created so is locked (TryLockList) as it is made, a recovered one before its
+    // rename; a list found is not locked.
     static ListFile OpenList(ListPlace place);
     // OpenList at FindList().
     static ListFile OpenList();
+
+    // Start-up's way in: FindList, OpenList and TryLockList on the list opened, and a check that
+    // the list's name still holds the file locked; from the start again when it does not
+    // (another program's Delete or a restore in that instant). Empty when another program holds
+    // the list's lock; then `heldElsewhere`, when given, is where that list was found, so that
+    // the program holding it can be looked for. What a program that must not run beside a
+    // window on the same list calls.
+    static std::optional<ListFile> OpenLocked(ListPlace* heldElsewhere = nullptr);
 
     // Opens an existing list in the working directory by its exact name.
     static ListFile OpenExisting(const std::string& name);
@@ -67,6 +59,7 @@ class ListFile {
     // The file number: the POSIX descriptor.
     int Number() const { return descriptor_.Get(); }
     const std::string& Name() const { return place_.name; }
+    const ListPlace& Place() const { return place_; }
 
     std::int64_t Length() const;
 
@@ -88,7 +81,9 @@ class ListFile {
     std::int32_t FindRecord(std::int32_t count, const RecordTest& matches) const;
 
     // Writes all 804 bytes of the record and waits until they are on the disk; writing past the
-    // end makes the file longer. A write that fails leaves the file as it was.
+    // end makes the file longer. A write that fails leaves the file as it was. Writes nothing,
+    // and throws FileError ("was replaced by another program"), when the list's name no longer
+    // holds the open file: what is written would reach no one.
     void WriteRecord(std::int32_t number, const PersonRecord& record);
 
     // WriteRecord for records that follow one another, in one write and one wait for the disk.
@@ -100,21 +95,32 @@ class ListFile {
     void Close();
 
     // Rewrites the list without record `removed` of `count` records, through the working copy
-    // "PHONE.TMP", and reopens the result as "PHONE.DAT". At every instant a complete list, the
-    // old one or the new one, is on disk under the list's name. The copy gets the list's group,
-    // its owner where the system allows it, and its mode. A list reached through a symlink is
-    // rewritten beside the file the link leads to, under that file's name; the link stays.
+    // "PHONE.TMP", which then becomes the list, open and locked, as "PHONE.DAT". At every
+    // instant a complete list, the old one or the new one, is on disk under the list's name.
+    // The copy gets the list's group, its owner where the system allows it, its mode, its ACL
+    // and its user.* attributes, and keeps the holes of a sparse list. A list reached through a
+    // symlink is rewritten beside the file the link leads to, under that file's name; the link
+    // stays; so does a stray entry called "PHONE.DAT" that is not the list, and the list then
+    // keeps its name. A stale working copy is removed first only when it is a plain file of the
+    // user's own with no other name; any other is left alone and the removal refused. Before the
+    // rename and before the old name is removed, the list's name must still hold the open file;
+    // when it does not, nothing more is changed and FileError says so.
     void RemoveRecord(std::int32_t removed, std::int32_t count);
 
   private:
     ListFile(Descriptor descriptor, ListPlace place)
         : descriptor_(std::move(descriptor)), place_(std::move(place)) {}
 
+    // OpenList, or nothing when the list's name came to hold another file meanwhile.
+    static std::optional<ListFile> OpenListOrRace(ListPlace place);
+
     struct stat Status() const;
-    // From `offset`, where the next data starts and where the hole after it starts (each
-    // `length` when there is none).
-    std::pair<std::int64_t, std::int64_t> DataAround(std::int64_t offset,
-                                                     std::int64_t length) const;
+    // Whether the list's name (the real file's, behind a symlink) still holds the open file.
+    bool IsStillNamed() const;
+    // Throws FileError when it does not.
+    void RequireStillNamed() const;
+    // Removes the stale working copies before a removal, or refuses it.
+    void ClearStaleCopies() const;
     // The working copy's name for messages: with its folder when that is not the working one.
     std::string CopyName(const std::string& copy) const;
 

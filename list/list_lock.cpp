@@ -2,30 +2,37 @@
 #include "list/list_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <cerrno>
-#include <utility>
 
-#include "list/file_calls.h"
 #include "list/file_error.h"
 
 namespace giftkeeper {
 
-bool ListLock::TryTake(int folder, const std::string& folderName) {
-    if (descriptor_.IsOpen()) {
+bool TryLockList(int descriptor, const std::string& name) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;  // from byte 0 to any length the list will have
+    if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) {
         return true;
     }
-    // A descriptor of its own: the lock belongs to the open folder, not to a name for it.
-    Descriptor directory = OpenIn(folder, ".", O_RDONLY | O_DIRECTORY, folderName);
-    if (flock(directory.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            return false;
-        }
-        throw FileError(folderName, errno);
+    const int error = errno;
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
+        // A file system without locks (some network ones): the list is used unlocked.
+        return true;
     }
-    descriptor_ = std::move(directory);
-    return true;
+    if (error != EAGAIN && error != EACCES) {
+        throw FileError(name, error);
+    }
+    // Every Giftkeeper takes a write lock. A read lock in the way is someone else's, and saying
+    // that the list is open in another window would send the user looking for one.
+    struct flock holder {};
+    holder.l_type = F_WRLCK;
+    holder.l_whence = SEEK_SET;
+    if (fcntl(descriptor, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK) {
+        throw FileError(name, "is locked for reading by another program");
+    }
+    return false;
 }
 
 }  // namespace giftkeeper

@@ -39,15 +39,15 @@ TEST_F(BrowserTest, StartShowsRecordOneTrimmed) {
     EXPECT_EQ(window.Shown(Field::Coat), u"");
 }
 
-TEST_F(BrowserTest, ASecondProgramOnTheSameFolderIsTurnedAwayUntilTheFirstEnds) {
+TEST_F(BrowserTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
+    WriteBytes("Phone.Dat", Ann);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t first = fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
-        ListLock lock;
-        const ListPlace place = FindList();
-        const char taken = lock.TryTake(place.folder.Get(), place.folderName) ? 'y' : 'n';
+        const std::optional<ListFile> list = ListFile::OpenLocked();
+        const char taken = list ? 'y' : 'n';
         [[maybe_unused]] const ssize_t sent = write(ready[1], &taken, 1);
         pause();
         _exit(0);
@@ -62,7 +62,7 @@ TEST_F(BrowserTest, ASecondProgramOnTheSameFolderIsTurnedAwayUntilTheFirstEnds) 
     browser.Load();
     EXPECT_THAT(window.Events, ElementsAre("box", "end"));
     EXPECT_FALSE(browser.FileNum.IsOpen());
-    EXPECT_FALSE(Exists("Phone.Dat")) << "the second program touches nothing";
+    EXPECT_EQ(ReadBytes("Phone.Dat"), Ann) << "the second program touches nothing";
 
     // A program that dies, however it dies, leaves no lock behind.
     kill(first, SIGKILL);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "list/list_file.h"
 #include "records.h"
 #include "scratch_directory.h"
@@ -171,6 +173,55 @@ TEST_F(ListFileTest, RemovalKeepsTheListWhenItCannotWriteTheCopy) {
     EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + Bob);
     EXPECT_EQ(list.ReadRecord(2).DisplayText(Field::Name), u"Bob") << "still open";
 }
+
+struct StaleCopyCase {
+    std::string name;
+    std::function<void()> plant;
+    std::string message;
+    bool needsRoot = false;  // to give a file to another user
+};
+
+class StaleCopyTest : public ScratchDirectory,
+                      public ::testing::WithParamInterface<StaleCopyCase> {};
+
+// Only a stale copy that start-up would take as the user's own list is the user's to remove:
+// any other may be all that is left of someone's list, or lead somewhere else.
+TEST_P(StaleCopyTest, RemovalRefusesToClearACopyNotOfTheUsersOwn) {
+    if (GetParam().needsRoot && geteuid() != 0) {
+        GTEST_SKIP() << "run as root";
+    }
+    WriteBytes("Phone.Dat", Ann + Bob);
+    WriteBytes("kept", Cy);
+    GetParam().plant();
+    ListFile list = ListFile::OpenList();
+    try {
+        list.RemoveRecord(1, 2);
+        FAIL() << "the removal must be refused";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.what(), GetParam().message);
+    }
+    EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + Bob);
+    EXPECT_EQ(ReadBytes("kept"), Cy);
+    EXPECT_TRUE(Exists("PHONE.TMP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, StaleCopyTest,
+    ::testing::Values(StaleCopyCase{"Symlink", [] { ASSERT_EQ(symlink("kept", "PHONE.TMP"), 0); },
+                                    "PHONE.TMP: is a symlink, so it is left alone"},
+                      StaleCopyCase{"SecondName", [] { ASSERT_EQ(link("kept", "PHONE.TMP"), 0); },
+                                    "PHONE.TMP: has another name as well, so it is left alone"},
+                      StaleCopyCase{"AnotherUsers",
+                                    [] {
+                                        WriteBytes("PHONE.TMP", Cy);
+                                        if (geteuid() != 0) {
+                                            GTEST_SKIP()
+                                                << "giving a file to another user needs root";
+                                        }
+                                        ASSERT_EQ(chown("PHONE.TMP", 4102, 4102), 0);
+                                    },
+                                    "PHONE.TMP: belongs to another user, so it is left alone"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(ListFileTest, ListsAreOwnerOnlyAndRemovalKeepsTheirPermissions) {
     const mode_t previous = umask(0);

@@ -9,7 +9,8 @@ namespace giftkeeper {
 
 void cmdNew_Click(ListBrowser& browser) {
     if (browser.RecordCount == std::numeric_limits<std::int32_t>::max()) {
-        // One more record would have no number.
+        // One more record would have no number; the save comes first, as always.
+        browser.SavecurrentRecord();
         throw FileError(browser.FileNum.Name(), EFBIG);
     }
     PersonRecord blank;

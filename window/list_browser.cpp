@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -38,12 +39,13 @@ ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
 void ListBrowser::Load() {
     StartCountdown(countdown_, window_);
     RecordLen = PersonRecord::StoredSize;
-    // The lock is taken where the list lives before anything of it is read or created.
-    ListPlace place = FindList();
-    const std::string listKey = ListKey(place);
-    if (!lock_.TryTake(place.folder.Get(), place.folderName)) {
+    // The list is locked before anything of it is read, however it is reached.
+    ListPlace heldElsewhere;
+    std::optional<ListFile> list = ListFile::OpenLocked(&heldElsewhere);
+    if (!list) {  // the lock is taken by another program
         // The window that has it open comes forward instead, where it can be asked to.
-        if (listKey.empty() || !window_.BringForwardOtherWindow(listKey)) {
+        const std::string otherKey = ListKey(heldElsewhere);
+        if (otherKey.empty() || !window_.BringForwardOtherWindow(otherKey)) {
             window_.MessageBox(
                 u"The gift list in this folder is already open in another Giftkeeper window.",
                 MB_ICONEXCLAMATION);
@@ -51,10 +53,10 @@ void ListBrowser::Load() {
         window_.EndProgram();
         return;
     }
-    if (!listKey.empty()) {
+    FileNum = std::move(*list);
+    if (const std::string listKey = ListKey(FileNum.Place()); !listKey.empty()) {
         window_.AnswerLaterStarts(listKey);
     }
-    FileNum = ListFile::OpenList(std::move(place));
     CurrentRecord = 1;
     RecordCount = FileNum.CountRecords(RecordLen);
     ShowCurrentRecord();

@@ -8,7 +8,6 @@
 
 #include "countdown/countdown.h"
 #include "list/list_file.h"
-#include "list/list_lock.h"
 #include "list/person_record.h"
 #include "window/window_operations.h"
 
@@ -19,8 +18,8 @@ class ListBrowser {
     ListBrowser(WindowOperations& window, Countdown& countdown);
 
     // Start-up, before the window is first shown: starts the countdown, opens the list, counts
-    // its records and shows record 1. Writes nothing. When another Giftkeeper has the list of
-    // this folder open, brings that one's window forward, or where it cannot, says so, and ends
+    // its records and shows record 1. Writes nothing. When another Giftkeeper has the list open,
+    // by whatever name, brings that one's window forward, or where it cannot, says so, and ends
     // the program instead.
     void Load();
 
@@ -46,7 +45,6 @@ class ListBrowser {
   private:
     WindowOperations& window_;
     Countdown& countdown_;
-    ListLock lock_;
 };
 
 }  // namespace giftkeeper

@@ -146,8 +146,8 @@ TEST_F(ExchangeProgramTest, ExportWithoutAListSaysSoAndCreatesNothing) {
 
 TEST_F(ExchangeProgramTest, ExportReadsAListOpenInAWindowAndWritesNothingBesideIt) {
     WriteBytes("Phone.Dat", NumberedRecords(2) + std::string(804, ' ') + NamedRecord("Last"));
-    ListLock window;
-    ASSERT_TRUE(OpenListLocked(window)) << "the list open as a window holds it";
+    const std::optional<ListFile> window = ListFile::OpenLocked();
+    ASSERT_TRUE(window) << "the list open as a window holds it";
     const Folder before = Seen();
     const ProgramRun run = Giftkeeper({"--export=csv"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -173,8 +173,8 @@ TEST_F(ExchangeProgramTest, ExportNeverWritesOverTheList) {
 TEST_F(ExchangeProgramTest, ImportIntoAListOpenInAWindowWritesNothing) {
     WriteBytes("Phone.Dat", NumberedRecords(2));
     WriteBytes("../in.csv", "Name\r\nAnn\r\n");
-    ListLock window;
-    ASSERT_TRUE(OpenListLocked(window));
+    const std::optional<ListFile> window = ListFile::OpenLocked();
+    ASSERT_TRUE(window);
     const Folder before = Seen();
     const ProgramRun run = Giftkeeper({"--import=../in.csv"});
     EXPECT_EQ(run.status, 1);

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "disk_recording.h"
@@ -25,6 +27,8 @@ struct State {
     bool armed = false;
     long taken = 0;
     bool tracingReads = false;
+    std::string runAt;
+    std::string command;
     std::vector<std::string> trace;
 };
 
@@ -62,6 +66,12 @@ Action Step(const char* call, const std::string& name) {
     }
     ++state.taken;
     state.trace.push_back(std::string(call) + " " + name);
+    if (!state.runAt.empty() && state.trace.back().starts_with(state.runAt)) {
+        state.runAt.clear();
+        state.armed = false;
+        [[maybe_unused]] const int status = std::system(state.command.c_str());
+        state.armed = true;
+    }
     if (state.taken != state.plannedStep) {
         return Action::None;
     }
@@ -95,6 +105,11 @@ void Plan(long step, Action action, int error) {
 
 void Arm(bool armed) {
     Current().armed = armed;
+}
+
+void PlanRun(const std::string& at, const std::string& command) {
+    Current().runAt = at;
+    Current().command = command;
 }
 
 void TraceReads(bool tracing) {
@@ -302,6 +317,30 @@ int ftruncate(int descriptor, off_t length) {
     const int result = real(descriptor, length);
     if (result == 0) {
         recording::Truncated(descriptor, length);
+    }
+    return result;
+}
+
+int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) {
+    if (Step("fsetxattr", NameOf(descriptor)) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    const int result = real(descriptor, name, value, size, flags);
+    if (result == 0) {
+        recording::Noted("fsetxattr", descriptor);
+    }
+    return result;
+}
+
+int fremovexattr(int descriptor, const char* name) {
+    if (Step("fremovexattr", NameOf(descriptor)) == Action::Fail) {
+        return Failed();
+    }
+    static const auto real = Real<int (*)(int, const char*)>("fremovexattr");
+    const int result = real(descriptor, name);
+    if (result == 0) {
+        recording::Noted("fremovexattr", descriptor);
     }
     return result;
 }

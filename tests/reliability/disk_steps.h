@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, close, rename,
-// unlink, ftruncate, fchmod, fchown, copy_file_range; openat, renameat, renameat2 and unlinkat
-// count as open, rename and unlink) while armed, and makes the chosen one crash the process or
-// fail; while a recording is on (disk_recording.h), it notes each call that succeeded, with its
-// arguments. Reads (pread) are no steps, but can be traced. Linked into a program, its
-// definitions stand in for the C library's.
+// unlink, ftruncate, fchmod, fchown, fsetxattr, fremovexattr, copy_file_range; openat,
+// renameat, renameat2 and unlinkat count as open, rename and unlink) while armed, and makes the
+// chosen one crash the process or fail; while a recording is on (disk_recording.h), it notes each
+// call that succeeded, with its arguments. Reads (pread) are no steps, but can be traced. Linked
+// into a program, its definitions stand in for the C library's.
 #pragma once
 
 #include <string>
@@ -22,6 +22,10 @@ enum class Action {
 // Steps count from 1 while armed.
 void Plan(long step, Action action, int error = 0);
 void Arm(bool armed);
+
+// Runs the shell command `command` once, just before the first step whose trace line starts with
+// `at` (e.g. "rename PHONE.TMP"): another program acting in the middle of a command.
+void PlanRun(const std::string& at, const std::string& command);
 
 // Whether preads made while armed go into the trace, as "pread <name> <offset> <size>".
 void TraceReads(bool tracing);

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The list in folders that others can write to or share: planted working copies, a list that is
-// no file, a list shared by a group, a list behind a symlink and one list reached from two
-// folders. Each setup runs the program as a child, as its user, and compares every file in the
-// scratch folder, bytes, link, owner, group and mode, before and after.
+// The list in folders that others can write to or share: planted working copies and symlinks, a
+// list that is no file, a list shared by a group, a list behind a symlink, one list reached by
+// several names and several lists behind links in one folder, a list replaced while the program
+// runs, locks held by others, ACLs and attributes, umasks, root in a user's folder, stray
+// entries named like the list. Each setup runs the program as a child, as its user, and compares
+// every file in the scratch folder, bytes, link, owner, group, mode, ACL and user attributes,
+// before and after.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,6 +37,8 @@ constexpr uid_t Bob = 4102;
 constexpr gid_t Family = 4200;
 
 const std::string OldList = NumberedRecords(3);
+const std::string Edited =
+    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
 const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
 
 struct Entry {
@@ -40,12 +47,60 @@ struct Entry {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
+    // The access and default ACLs and the user.* attributes, as stored: "name=value\n" each.
+    std::string attributes;
     bool operator==(const Entry&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Entry& entry) {
     return out << entry.type << " " << entry.owner << ":" << entry.group << " 0" << std::oct
-               << entry.mode << std::dec << " (" << entry.bytes.size() << " bytes)";
+               << entry.mode << std::dec << " (" << entry.bytes.size() << " bytes, "
+               << entry.attributes.size() << " bytes of attributes)";
+}
+
+std::string AttributesOf(const std::string& path) {
+    std::vector<char> names(65536);
+    const ssize_t size = llistxattr(path.c_str(), names.data(), names.size());
+    std::vector<std::string> kept;
+    for (ssize_t start = 0; start < size;) {
+        const std::string name(names.data() + start);
+        start += static_cast<ssize_t>(name.size()) + 1;
+        if (name.starts_with("system.posix_acl_") || name.starts_with("user.")) {
+            kept.push_back(name);
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    std::string attributes;
+    for (const std::string& name : kept) {
+        std::vector<char> value(65536);
+        const ssize_t length = lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        EXPECT_GE(length, 0) << path << " " << name;
+        attributes += name + "=" + std::string(value.data(), std::max<ssize_t>(length, 0)) + "\n";
+    }
+    return attributes;
+}
+
+// An ACL in the form the kernel stores it: a version, then (tag, permissions, id) entries.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id = 0xffffffff;
+};
+constexpr std::uint16_t UserObject = 0x01, User = 0x02, GroupObject = 0x04, Mask = 0x10,
+                        Other = 0x20;
+
+void SetAcl(const std::string& path, const char* which, std::initializer_list<AclEntry> entries) {
+    std::string stored;
+    const auto put = [&](auto value) {
+        stored.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(std::uint32_t{2});
+    for (const AclEntry& entry : entries) {
+        put(entry.tag);
+        put(entry.permissions);
+        put(entry.id);
+    }
+    ASSERT_EQ(setxattr(path.c_str(), which, stored.data(), stored.size(), 0), 0) << path;
 }
 
 // Every entry below the working directory, by its path, links not followed.
@@ -57,7 +112,8 @@ Snapshot TakeSnapshot() {
         const std::string path = item.path().lexically_relative(".").string();
         struct stat status;
         EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-        Entry entry{'?', "", status.st_uid, status.st_gid, status.st_mode & 07777};
+        Entry entry{
+            '?', "", status.st_uid, status.st_gid, status.st_mode & 07777, AttributesOf(path)};
         if (S_ISREG(status.st_mode)) {
             entry.type = 'f';
             entry.bytes = ReadBytes(path);
@@ -73,7 +129,7 @@ Snapshot TakeSnapshot() {
 }
 
 Entry File(const std::string& bytes, mode_t mode, uid_t owner = 0, gid_t group = 0) {
-    return Entry{'f', bytes, owner, group, mode};
+    return Entry{'f', bytes, owner, group, mode, ""};
 }
 
 void Put(const std::string& path, const std::string& bytes, mode_t mode, uid_t owner = 0,
@@ -96,7 +152,16 @@ struct ProgramRun {
     std::string command;
     int exitStatus;
     std::string output;  // the beginning of what it prints
+    // For the step driver: GIFTKEEPER_RUN and the like.
+    std::vector<std::string> environment = {};
+    mode_t umask = 022;
+    // Shell commands run first in a mount namespace of the run's own, such as a bind mount.
+    std::string mounts = "";
 };
+
+// As on a system without /proc: /proc/self/fd is an empty folder (the sanitizers still find the
+// rest of /proc that they need).
+const std::string WithoutProc = "mount -t tmpfs none /proc/$$/fd";
 
 struct FolderCase {
     std::string name;
@@ -106,6 +171,8 @@ struct FolderCase {
     std::vector<ProgramRun> runs;
     // Turns the snapshot taken before into the one expected after.
     std::function<void(Snapshot&)> changes;
+    // Something another program holds while the runs start, such as a lock.
+    std::function<Descriptor()> hold = {};
 };
 
 void PrintTo(const FolderCase& setup, std::ostream* out) {
@@ -117,24 +184,45 @@ class HostileFolderTest : public ScratchDirectory,
   protected:
     ChildResult Start(const ProgramRun& run) {
         EXPECT_EQ(chdir((path_ + "/" + run.folder).c_str()), 0) << run.folder;
+        const mode_t previous = umask(run.umask);
         ChildResult result;
         if (run.user) {
             result = RunChild(
                 "/usr/bin/setpriv",
                 {"--reuid=" + std::to_string(*run.user), "--regid=" + std::to_string(*run.user),
                  "--groups=" + std::to_string(Family), STEP_DRIVER, run.command},
-                {});
+                run.environment);
+        } else if (!run.mounts.empty()) {
+            result = RunChild("/usr/bin/unshare",
+                              {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                               run.mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER, run.command},
+                              run.environment);
         } else {
-            result = RunChild(STEP_DRIVER, {run.command}, {});
+            result = RunChild(STEP_DRIVER, {run.command}, run.environment);
         }
+        umask(previous);
         EXPECT_EQ(chdir(path_.c_str()), 0);
         return result;
     }
 };
 
+// Whether a run can have mounts of its own: not where the root is no mount point, as in a chroot.
+bool CanMountPrivately() {
+    static const bool can =
+        RunChild("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/true"}, {})
+            .exitStatus == 0;
+    return can;
+}
+
 TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "the setups give files to other owners: run as root";
+    }
+    const auto& runs = GetParam().runs;
+    if (std::any_of(runs.begin(), runs.end(),
+                    [](const ProgramRun& run) { return !run.mounts.empty(); }) &&
+        !CanMountPrivately()) {
+        GTEST_SKIP() << "no mount namespace of its own can be made here (a chroot?)";
     }
     // Everyone may reach the scratch folder, as a home folder that others may enter.
     ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
@@ -149,6 +237,7 @@ TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
         ASSERT_TRUE(first->browser.FileNum.IsOpen());
         ASSERT_EQ(chdir(path_.c_str()), 0);
     }
+    const Descriptor held = GetParam().hold ? GetParam().hold() : Descriptor();
     for (const ProgramRun& run : GetParam().runs) {
         SCOPED_TRACE(run.command + " in " + run.folder);
         const ChildResult result = Start(run);
@@ -194,6 +283,64 @@ void OneListTwoFolders() {
 
 const std::string AlreadyOpen =
     "ended: The gift list in this folder is already open in another Giftkeeper window.\n";
+const std::string Replaced = "error: Phone.Dat: was replaced by another program\n";
+
+// A family folder (setgid, group-writable) or a user's home, holding what Alice left there.
+void FamilyFolder() {
+    Folder("family", 02770, 0, Family);
+}
+void AlicesHome() {
+    Folder("home", 0700, Alice, Alice);
+}
+void AlicesLostCopy(const std::string& folder) {
+    Put(folder + "/PHONE.TMP", NumberedRecords(4), 0660, Alice, folder == "home" ? Alice : Family);
+}
+
+// A list, and the file that another program (a sync client, a restore) will rename over it.
+void ListAndItsReplacement() {
+    Folder("shared");
+    Put("shared/Phone.Dat", OldList, 0600);
+    Put("shared/restored.dat", NumberedRecords(5), 0600);
+}
+void ListReplaced(Snapshot& files) {
+    files.erase("shared/restored.dat");
+    files["shared/Phone.Dat"] = File(NumberedRecords(5), 0600);
+}
+const std::vector<std::string> RenameOverTheList = {"GIFTKEEPER_RUN=mv restored.dat Phone.Dat"};
+
+void ListBehindTwoLinks(const std::string& second) {
+    Folder("synced");
+    Put("synced/alice.dat", OldList, 0600);
+    Put("synced/bob.dat", OldList, 0600);
+    Folder("A");
+    ASSERT_EQ(symlink("../synced/alice.dat", "A/Phone.Dat"), 0);
+    Folder("B");
+    ASSERT_EQ(symlink(("../synced/" + second).c_str(), "B/Phone.Dat"), 0);
+}
+
+// Another program's lock on `path`: a whole-folder flock, or a read lock on a list.
+std::function<Descriptor()> Locked(const std::string& path, bool readLock) {
+    return [=] {
+        Descriptor held(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_TRUE(held.IsOpen()) << path;
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        EXPECT_EQ(readLock ? fcntl(held.Get(), F_OFD_SETLK, &lock) : flock(held.Get(), LOCK_EX), 0);
+        return held;
+    };
+}
+
+void LinkPlantedByBob(const std::string& target) {
+    Folder("family", 0770, 0, Family);
+    ASSERT_EQ(symlink(target.c_str(), "family/Phone.Dat"), 0);
+    ASSERT_EQ(lchown("family/Phone.Dat", Bob, Bob), 0);
+}
+
+void ListBesideAStray(const std::function<void()> stray) {
+    Folder("shared");
+    Put("shared/Phone.Dat", OldList, 0600);
+    stray();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, HostileFolderTest,
@@ -281,7 +428,256 @@ INSTANTIATE_TEST_SUITE_P(
                    OneListTwoFolders,
                    "B",
                    {{{}, "A", "delete", 3, AlreadyOpen}},
-                   [](Snapshot&) {}}),
+                   [](Snapshot&) {}},
+        FolderCase{
+            "CopyOfAnotherUserThenDelete",
+            [] {
+                FamilyFolder();
+                AlicesLostCopy("family");
+            },
+            "",
+            {{Bob, "family", "delete", 2,
+              "error: PHONE.TMP: belongs to another user, so it is left alone\n"}},
+            [](Snapshot& files) { files["family/Phone.Dat"] = File("", 0600, Bob, Family); }},
+        FolderCase{"RootDeleteBesideAUsersCopy",
+                   [] {
+                       AlicesHome();
+                       AlicesLostCopy("home");
+                   },
+                   "",
+                   {{{},
+                     "home",
+                     "delete",
+                     2,
+                     "error: PHONE.TMP: belongs to another user, so it is left alone\n"},
+                    {Alice, "home", "start", 0, ""}},
+                   // Root's new list is Alice's, as her folder is, so that she can open it.
+                   [](Snapshot& files) { files["home/Phone.Dat"] = File("", 0600, Alice, Alice); }},
+        FolderCase{"ListReplacedThenSaved",
+                   ListAndItsReplacement,
+                   "",
+                   {{{}, "shared", "next", 2, Replaced, RenameOverTheList}},
+                   ListReplaced},
+        FolderCase{"ListReplacedThenDeleted",
+                   ListAndItsReplacement,
+                   "",
+                   {{{}, "shared", "delete", 2, Replaced, RenameOverTheList}},
+                   ListReplaced},
+        FolderCase{
+            "ListReplacedDuringStartUp",
+            ListAndItsReplacement,
+            "",
+            // Start-up looks again, and opens the list now in place.
+            {{{},
+              "shared",
+              "start",
+              0,
+              "",
+              {"GIFTKEEPER_RUN_AT=open Phone.Dat", "GIFTKEEPER_RUN=mv restored.dat Phone.Dat"}}},
+            ListReplaced},
+        FolderCase{"LinkedListReplacedThenDeleted",
+                   [] {
+                       Folder("synced");
+                       Put("synced/gifts.dat", OldList, 0600);
+                       Put("synced/restored.dat", NumberedRecords(5), 0600);
+                       Folder("work");
+                       ASSERT_EQ(symlink("../synced/gifts.dat", "work/Phone.Dat"), 0);
+                   },
+                   "",
+                   {{{},
+                     "work",
+                     "delete",
+                     2,
+                     Replaced,
+                     {"GIFTKEEPER_RUN=mv ../synced/restored.dat ../synced/gifts.dat"}}},
+                   [](Snapshot& files) {
+                       files.erase("synced/restored.dat");
+                       files["synced/gifts.dat"] = File(NumberedRecords(5), 0600);
+                   }},
+        FolderCase{"SecondProgramThroughAHardLink",
+                   [] {
+                       Folder("A");
+                       Put("A/Phone.Dat", OldList, 0600);
+                       Folder("B");
+                       ASSERT_EQ(link("A/Phone.Dat", "B/PHONE.DAT"), 0);
+                   },
+                   "A",
+                   {{{}, "B", "delete", 3, AlreadyOpen}},
+                   [](Snapshot&) {}},
+        FolderCase{"SecondProgramThroughABindMount",
+                   [] {
+                       Folder("A");
+                       Put("A/Phone.Dat", OldList, 0600);
+                       Folder("B");
+                   },
+                   "A",
+                   {{{},
+                     "B",
+                     "delete",
+                     3,
+                     AlreadyOpen,
+                     {},
+                     022,
+                     "mount --bind ../A ../B && cd \"$(pwd -P)\""}},
+                   [](Snapshot&) {}},
+        FolderCase{"SecondProgramThroughAnotherLink",
+                   [] { ListBehindTwoLinks("alice.dat"); },
+                   "A",
+                   {{{}, "B", "delete", 3, AlreadyOpen}},
+                   [](Snapshot&) {}},
+        FolderCase{"TwoListsBehindLinksInOneFolder",
+                   [] { ListBehindTwoLinks("bob.dat"); },
+                   "A",
+                   {{{}, "B", "delete", 0, ""}},
+                   [](Snapshot& files) { files["synced/bob.dat"].bytes = Removed; }},
+        FolderCase{"FolderLockedByAnotherUser",
+                   [] {
+                       AlicesHome();
+                       Put("home/Phone.Dat", OldList, 0600, Alice, Alice);
+                   },
+                   "",
+                   {{Alice, "home", "next", 0, ""}},
+                   [](Snapshot& files) { files["home/Phone.Dat"].bytes = Edited; },
+                   Locked("home", false)},
+        FolderCase{"ListReadLockedByAnotherProgram",
+                   [] {
+                       Folder("shared");
+                       Put("shared/Phone.Dat", OldList, 0644);
+                   },
+                   "",
+                   {{{},
+                     "shared",
+                     "next",
+                     2,
+                     "error: Phone.Dat: is locked for reading by another program\n"}},
+                   [](Snapshot&) {},
+                   Locked("shared/Phone.Dat", true)},
+        FolderCase{"PlantedLinkToTheUsersOwnFile",
+                   [] {
+                       AlicesHome();
+                       Put("home/notes.sh", "echo hello", 0700, Alice, Alice);
+                       LinkPlantedByBob("../home/notes.sh");
+                   },
+                   "",
+                   {{Alice, "family", "exit", 2,
+                     "error: Phone.Dat: is a symlink made by another user, so it is not "
+                     "followed\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"LinkToAKernelSetting",
+                   [] {
+                       Folder("shared");
+                       ASSERT_EQ(symlink("/proc/sys/kernel/hostname", "shared/Phone.Dat"), 0);
+                   },
+                   "",
+                   {{{}, "shared", "exit", 2, "error: Phone.Dat: not a regular file\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"ForeignSpellingInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       Put("tmp/Phone.Dat", OldList, 0600, Alice, Alice);
+                       Put("tmp/PHONE.DAT", "", 0666, Bob, Bob);
+                   },
+                   "",
+                   {{Alice, "tmp", "next", 0, ""}, {Alice, "tmp", "delete", 0, ""}},
+                   // The Delete leaves Bob's file alone, and the list keeps its name.
+                   [](Snapshot& files) { files["tmp/Phone.Dat"].bytes = Removed; }},
+        FolderCase{
+            "AclAndAttributesKept",
+            [] {
+                Folder("shared");
+                Put("shared/Phone.Dat", OldList, 0600);
+                SetAcl("shared/Phone.Dat", "system.posix_acl_access",
+                       {{UserObject, 6}, {User, 6, Bob}, {GroupObject, 0}, {Mask, 6}, {Other, 0}});
+                ASSERT_EQ(setxattr("shared/Phone.Dat", "user.origin", "sync", 4, 0), 0);
+            },
+            "",
+            // Bob's access is kept: his Previous saves record 2.
+            {{{}, "shared", "delete", 0, ""}, {Bob, "shared", "previous", 0, ""}},
+            [](Snapshot& files) {
+                files["shared/PHONE.DAT"] = files["shared/Phone.Dat"];
+                files["shared/PHONE.DAT"].bytes = NamedRecord("Person 1") + NamedRecord("Edited");
+                files.erase("shared/Phone.Dat");
+            }},
+        FolderCase{
+            "FolderDefaultAclNotGivenToTheList",
+            [] {
+                Folder("shared");
+                SetAcl("shared", "system.posix_acl_default",
+                       {{UserObject, 7}, {User, 6, Bob}, {GroupObject, 5}, {Mask, 7}, {Other, 5}});
+                Put("shared/Phone.Dat", OldList, 0600);
+                ASSERT_EQ(removexattr("shared/Phone.Dat", "system.posix_acl_access"), 0);
+                ASSERT_EQ(chmod("shared/Phone.Dat", 0600), 0);
+            },
+            "",
+            {{{}, "shared", "delete", 0, ""}},
+            [](Snapshot& files) {
+                files.erase("shared/Phone.Dat");
+                files["shared/PHONE.DAT"] = File(Removed, 0600);
+            }},
+        FolderCase{"NewListUnderAStrictUmask",
+                   AlicesHome,
+                   "",
+                   {{Alice, "home", "exit", 0, "", {}, 0277}, {Alice, "home", "start", 0, ""}},
+                   [](Snapshot& files) {
+                       files["home/Phone.Dat"] = File(SavedIntoNewList, 0600, Alice, Alice);
+                   }},
+        FolderCase{"RootStartInAUsersFolder",
+                   AlicesHome,
+                   "",
+                   {{{}, "home", "exit", 0, ""}, {Alice, "home", "start", 0, ""}},
+                   [](Snapshot& files) {
+                       files["home/Phone.Dat"] = File(SavedIntoNewList, 0600, Alice, Alice);
+                   }},
+        FolderCase{"StrayFolderBesideTheList",
+                   [] { ListBesideAStray([] { Folder("shared/PHONE.DAT"); }); },
+                   "",
+                   {{{}, "shared", "next", 0, ""}, {{}, "shared", "delete", 0, ""}},
+                   [](Snapshot& files) { files["shared/Phone.Dat"].bytes = Removed; }},
+        FolderCase{
+            "DanglingLinkBesideTheList",
+            [] { ListBesideAStray([] { ASSERT_EQ(symlink("gone.dat", "shared/PHONE.DAT"), 0); }); },
+            "",
+            {{{}, "shared", "next", 0, ""}, {{}, "shared", "delete", 0, ""}},
+            [](Snapshot& files) { files["shared/Phone.Dat"].bytes = Removed; }},
+        FolderCase{"FolderThatCannotBeListed",
+                   [] {
+                       Folder("locked", 0711);
+                       Put("locked/Phone.Dat", OldList, 0666);
+                   },
+                   "",
+                   {{Alice, "locked", "next", 0, ""}},
+                   [](Snapshot& files) { files["locked/Phone.Dat"].bytes = Edited; }},
+        FolderCase{"RecoveredCopySwappedForALink",
+                   [] {
+                       Folder("home", 0700);
+                       Put("home/diary.txt", "Dear diary", 0600);
+                       Folder("shared");
+                       Put("shared/PHONE.TMP", OldList, 0600);
+                   },
+                   "",
+                   {{{},
+                     "shared",
+                     "start",
+                     2,
+                     "error: PHONE.TMP: was replaced by another program while it became the "
+                     "list\n",
+                     {"GIFTKEEPER_RUN_AT=rename PHONE.TMP",
+                      "GIFTKEEPER_RUN=mv PHONE.TMP ../kept.tmp && ln -s ../home/diary.txt "
+                      "PHONE.TMP"}}},
+                   [](Snapshot& files) {
+                       files["kept.tmp"] = files["shared/PHONE.TMP"];
+                       files["shared/PHONE.TMP"] = Entry{'l', "../home/diary.txt", 0, 0, 0777, ""};
+                   }},
+        FolderCase{"LinkedListWithoutProc",
+                   [] {
+                       Folder("synced");
+                       Put("synced/gifts.dat", OldList, 0640);
+                       Folder("work");
+                       ASSERT_EQ(symlink("../synced/gifts.dat", "work/Phone.Dat"), 0);
+                   },
+                   "",
+                   {{{}, "work", "delete", 0, "", {}, 022, WithoutProc}},
+                   [](Snapshot& files) { files["synced/gifts.dat"].bytes = Removed; }}),
     [](const auto& info) { return info.param.name; });
 
 class StartUpStepsTest : public ScratchDirectory {};
@@ -313,6 +709,55 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     EXPECT_EQ(failed.exitStatus, 2);
     EXPECT_EQ(failed.output, "error: " + path_ + ": Input/output error\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
+}
+
+// A sparse list of the most records a list can number, `people` at the given record numbers and
+// nothing but holes between them.
+void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& people) {
+    const int list = open("Phone.Dat", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(list, 0);
+    ASSERT_EQ(ftruncate(list, std::int64_t{2147483647} * 804), 0)
+        << "the file system must allow sparse files";
+    for (const auto& [number, name] : people) {
+        const std::string record = NamedRecord(name);
+        ASSERT_EQ(pwrite(list, record.data(), 804, (number - 1) * 804), 804);
+    }
+    ASSERT_EQ(close(list), 0);
+}
+
+class SparseDeleteTest : public ScratchDirectory {};
+
+TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
+    constexpr std::int64_t Records = 2147483647;
+    PutSparseList({{1, "Person 1"}, {2, "Person 2"}, {Records, "Person 3"}});
+    const ChildResult run = RunChild(STEP_DRIVER, {"delete", "1"}, {});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::vector<std::string> steps = Lines(run.output);
+    // Copying the holes too would take some 1.7 million writes of 1 MiB.
+    EXPECT_LT(std::count_if(steps.begin(), steps.end(),
+                            [](const std::string& step) {
+                                return step.starts_with("pwrite") ||
+                                       step.starts_with("copy_file_range");
+                            }),
+              10)
+        << run.output;
+
+    const int list = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(list, 0);
+    struct stat status;
+    ASSERT_EQ(fstat(list, &status), 0);
+    EXPECT_EQ(status.st_size, (Records - 1) * 804);
+    EXPECT_LT(status.st_blocks, 1024) << "still sparse";
+    for (const auto& [number, name] :
+         {std::pair{std::int64_t{1}, "Person 2"}, std::pair{Records - 1, "Person 3"}}) {
+        std::string record(804, '?');
+        EXPECT_EQ(pread(list, record.data(), 804, (number - 1) * 804), 804);
+        EXPECT_EQ(record, NamedRecord(name)) << "record " << number;
+    }
+    std::string hole(804, '?');
+    EXPECT_EQ(pread(list, hole.data(), 804, 1000 * 804), 804);
+    EXPECT_EQ(hole, std::string(804, '\0')) << "a hole reads as before";
+    close(list);
 }
 
 class SparseSearchTest : public ScratchDirectory {};

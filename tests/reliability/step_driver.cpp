@@ -11,7 +11,9 @@
 // it shows record 2, or the one given, and types "Edited" as its name. The environment chooses
 // the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
 // GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored);
-// GIFTKEEPER_TRACE_READS=1 adds the command's reads to the trace.
+// GIFTKEEPER_TRACE_READS=1 adds the command's reads to the trace. GIFTKEEPER_RUN=<shell command>
+// is another program acting meanwhile: just before the command, or with GIFTKEEPER_RUN_AT=<step>
+// just before the first step whose trace line starts so (e.g. "rename PHONE.TMP").
 // Prints the steps taken, one per line; exits 0, 2 after "error: <message>" on a failure, or 3
 // after "ended: <message>" when start-up ends the program with a message.
 #include <sys/resource.h>
@@ -48,6 +50,10 @@ void PlanFromEnvironment() {
             const int error = name == "ENOSPC" ? ENOSPC : name == "EXDEV" ? EXDEV : EIO;
             disk_steps::Plan(std::atol(step), disk_steps::Action::Fail, error);
         }
+    }
+    const char* run = std::getenv("GIFTKEEPER_RUN");
+    if (const char* at = std::getenv("GIFTKEEPER_RUN_AT"); run && at) {
+        disk_steps::PlanRun(at, run);
     }
     if (std::getenv("GIFTKEEPER_TRACE_READS")) {
         disk_steps::TraceReads(true);
@@ -130,6 +136,10 @@ int main(int argc, char** argv) {
         browser.CurrentRecord = argc == 3 ? std::atoi(argv[2]) : 2;
         browser.ShowCurrentRecord();
         window.SetFieldText(Field::Name, u"Edited");
+        if (const char* run = std::getenv("GIFTKEEPER_RUN");
+            run && !std::getenv("GIFTKEEPER_RUN_AT")) {
+            [[maybe_unused]] const int status = std::system(run);
+        }
 
         PlanFromEnvironment();
         disk_steps::Arm(true);

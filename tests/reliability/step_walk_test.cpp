@@ -3,8 +3,12 @@
 // next start must find exactly one of the states the command passes through, never less; after
 // a failure the error must name the file and the reason, and the list must be as it was before
 // the step.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "list/list_file.h"
@@ -33,6 +37,8 @@ struct WalkCase {
     std::vector<std::string> states;
     // For an import: the file it reads, put in the folder as "people.csv".
     std::string importFile = "";
+    // An attribute on the list, which a Delete copies.
+    bool attribute = false;
 };
 
 void PrintTo(const WalkCase& walk, std::ostream* out) {
@@ -47,6 +53,9 @@ class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterfa
         }
         if (!GetParam().listName.empty()) {
             WriteBytes(GetParam().listName, OldList);
+            if (GetParam().attribute) {
+                ASSERT_EQ(setxattr(GetParam().listName.c_str(), "user.origin", "sync", 4, 0), 0);
+            }
             WriteBytes("PHONE.TMP", "left over from a removal cut short");
         }
         if (!GetParam().importFile.empty()) {
@@ -194,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Exit", "exit", "Phone.Dat", {OldList, Edited}},
         WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
         WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}},
+        WalkCase{"DeleteWithAnAttribute", "delete", "Phone.Dat", {OldList, Removed}, "", true},
         WalkCase{"Import", "import", "Phone.Dat", {OldList, OldList + Added}, People},
         WalkCase{"ImportOtherSpelling", "import", "PHONE.DAT", {OldList, OldList + Added}, People},
         WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People}),
@@ -240,6 +250,28 @@ TEST_F(NewOnTheLastRecordTest, AFailedAppendKeepsTheSave) {
         EXPECT_EQ(failed.output, "error: Phone.Dat: " + reason + "\n");
         EXPECT_EQ(ReadBytes("Phone.Dat"), saved);
     }
+}
+
+// At the last record number a list can have, New has no number for a new record; the entry on
+// screen is still saved before it says so.
+TEST_F(NewOnTheLastRecordTest, AtTheLastRecordNumberTheSaveComesFirst) {
+    constexpr std::int64_t Records = 2147483647;
+    const int list = open("Phone.Dat", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(list, 0);
+    ASSERT_EQ(ftruncate(list, Records * 804), 0) << "the file system must allow sparse files";
+    ASSERT_EQ(close(list), 0);
+
+    const ChildResult failed = RunChild(STEP_DRIVER, {"new", std::to_string(Records)}, {});
+    EXPECT_EQ(failed.exitStatus, 2);
+    EXPECT_EQ(failed.output, "error: Phone.Dat: File too large\n");
+    const int reader = open("Phone.Dat", O_RDONLY | O_CLOEXEC);
+    std::string last(804, '?');
+    EXPECT_EQ(pread(reader, last.data(), 804, (Records - 1) * 804), 804);
+    struct stat status;
+    EXPECT_EQ(fstat(reader, &status), 0);
+    close(reader);
+    EXPECT_TRUE(last.starts_with("Edited ")) << "the name typed is saved";
+    EXPECT_EQ(status.st_size, Records * 804) << "no record is added";
 }
 
 }  // namespace
