@@ -43,9 +43,9 @@ std::int64_t LineAt(std::string_view text, std::size_t offset) {
 }
 
 struct Row {
-    std::int64_t line = 0;
-    std::vector<std::string> cells;  // the first `count` are this row's; kept for the next
-    std::size_t count = 0;
+    std::int64_t Line = 0;
+    std::vector<std::string> Cells;  // the first `Count` are this row's; kept for the next
+    std::size_t Count = 0;
 };
 
 // Splits the text into rows of cells, each with the line it begins on.
@@ -58,13 +58,13 @@ class CsvRows {
         if (position_ >= text_.size()) {
             return false;
         }
-        row.line = line_;
-        row.count = 0;
+        row.Line = line_;
+        row.Count = 0;
         for (;;) {
-            if (row.count == row.cells.size()) {
-                row.cells.emplace_back();
+            if (row.Count == row.Cells.size()) {
+                row.Cells.emplace_back();
             }
-            Cell(row.cells[row.count++]);
+            Cell(row.Cells[row.Count++]);
             if (position_ >= text_.size()) {
                 return true;
             }
@@ -140,8 +140,8 @@ std::vector<std::optional<Field>> ColumnFields(const Row& header, ImportedPeople
     std::vector<std::optional<Field>> columns;
     std::vector<bool> taken(FieldCount, false);
     bool any = false;
-    for (std::size_t index = 0; index < header.count; ++index) {
-        const std::string& cell = header.cells[index];
+    for (std::size_t index = 0; index < header.Count; ++index) {
+        const std::string& cell = header.Cells[index];
         const std::string name = Lowered(Trimmed(cell));
         std::optional<Field> match;
         for (Field field : AllFields) {
@@ -151,11 +151,11 @@ std::vector<std::optional<Field>> ColumnFields(const Row& header, ImportedPeople
         }
         if (match && taken[static_cast<int>(*match)]) {
             imported.notes.push_back(
-                {header.line, "column \"" + cell + "\" comes twice; only the first is read"});
+                {header.Line, "column \"" + cell + "\" comes twice; only the first is read"});
             match.reset();
         } else if (!match) {
             imported.notes.push_back(
-                {header.line, "column \"" + cell + "\" is no field of the list; left out"});
+                {header.Line, "column \"" + cell + "\" is no field of the list; left out"});
         } else {
             taken[static_cast<int>(*match)] = true;
             any = true;
@@ -167,7 +167,7 @@ std::vector<std::optional<Field>> ColumnFields(const Row& header, ImportedPeople
         for (Field field : AllFields) {
             names += (names.empty() ? "" : ", ") + ColumnName(field);
         }
-        throw ImportError(header.line,
+        throw ImportError(header.Line,
                           "the header row names none of the list's columns (" + names + ")");
     }
     return columns;
@@ -207,7 +207,7 @@ ImportedPeople ReadCsv(std::string_view text) {
     CsvRows rows(text);
     Row header;
     bool more = rows.Next(header);
-    while (more && header.count == 1 && header.cells[0].empty()) {
+    while (more && header.Count == 1 && header.Cells[0].empty()) {
         more = rows.Next(header);
     }
     if (!more) {
@@ -220,15 +220,15 @@ ImportedPeople ReadCsv(std::string_view text) {
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, 1 << 17));
     std::vector<Field> changed;
     for (Row row; rows.Next(row);) {
-        if (row.count > columns.size()) {
-            throw ImportError(row.line, "this row has " + std::to_string(row.count) +
+        if (row.Count > columns.size()) {
+            throw ImportError(row.Line, "this row has " + std::to_string(row.Count) +
                                             " cells, more than the header's " +
                                             std::to_string(columns.size()));
         }
         PersonRecord person;
         changed.clear();
-        for (std::size_t index = 0; index < row.count; ++index) {
-            if (columns[index] && SetImported(person, *columns[index], row.cells[index])) {
+        for (std::size_t index = 0; index < row.Count; ++index) {
+            if (columns[index] && SetImported(person, *columns[index], row.Cells[index])) {
                 changed.push_back(*columns[index]);
             }
         }
@@ -236,7 +236,7 @@ ImportedPeople ReadCsv(std::string_view text) {
             continue;
         }
         for (Field field : changed) {
-            imported.notes.push_back({row.line, StoredNote(person, field)});
+            imported.notes.push_back({row.Line, StoredNote(person, field)});
         }
         imported.people.push_back(person);
     }

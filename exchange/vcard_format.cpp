@@ -114,30 +114,30 @@ void AppendFolded(std::string_view line, std::string& out) {
 // ---- Reading -----------------------------------------------------------------------------
 
 struct Parameter {
-    std::string name;  // upper case; a 2.1 parameter without a name gets TYPE or ENCODING
-    std::vector<std::string> values;
+    std::string Name;  // upper case; a 2.1 parameter without a name gets TYPE or ENCODING
+    std::vector<std::string> Values;
 };
 
 struct Property {
-    std::int64_t line = 0;
-    std::string name;  // upper case, without its group
-    std::vector<Parameter> parameters;
-    std::string value;
+    std::int64_t Line = 0;
+    std::string Name;  // upper case, without its group
+    std::vector<Parameter> Parameters;
+    std::string Value;
 
     // The first value of the parameter, or nothing.
     std::optional<std::string_view> First(std::string_view parameter) const {
-        for (const Parameter& each : parameters) {
-            if (each.name == parameter && !each.values.empty()) {
-                return each.values.front();
+        for (const Parameter& each : Parameters) {
+            if (each.Name == parameter && !each.Values.empty()) {
+                return each.Values.front();
             }
         }
         return std::nullopt;
     }
     // Whether a parameter `parameter` has `value`, in any letter case.
     bool Has(std::string_view parameter, std::string_view value) const {
-        for (const Parameter& each : parameters) {
-            if (each.name == parameter) {
-                for (const std::string& given : each.values) {
+        for (const Parameter& each : Parameters) {
+            if (each.Name == parameter) {
+                for (const std::string& given : each.Values) {
                     if (SameIgnoringCase(given, value)) {
                         return true;
                     }
@@ -193,23 +193,23 @@ std::optional<Property> ParseProperty(std::string_view line, std::int64_t number
         return std::nullopt;
     }
     Property property;
-    property.line = number;
-    property.value = line.substr(colon + 1);
+    property.Line = number;
+    property.Value = line.substr(colon + 1);
     const std::vector<std::string_view> parts = SplitOutsideQuotes(line.substr(0, colon), ';');
     std::string_view name = parts[0];
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         name.remove_prefix(dot + 1);  // a group: "item1.TEL"
     }
-    property.name = Upper(name);
+    property.Name = Upper(name);
     for (std::size_t index = 1; index < parts.size(); ++index) {
         const std::string_view part = parts[index];
         const std::size_t equals = part.find('=');
         Parameter parameter;
         std::string_view values = part;
         if (equals == std::string_view::npos) {
-            parameter.name = IsEncodingName(part) ? "ENCODING" : "TYPE";
+            parameter.Name = IsEncodingName(part) ? "ENCODING" : "TYPE";
         } else {
-            parameter.name = Upper(part.substr(0, equals));
+            parameter.Name = Upper(part.substr(0, equals));
             values = part.substr(equals + 1);
         }
         for (std::string_view value : SplitOutsideQuotes(values, ',')) {
@@ -218,10 +218,10 @@ std::optional<Property> ParseProperty(std::string_view line, std::int64_t number
                          [](char character) { return character != '"'; });
             // Inside quotes, vCard 4.0 separates values by commas too: TYPE="voice,home".
             for (std::string_view each : SplitOutsideQuotes(plain, ',')) {
-                parameter.values.emplace_back(each);
+                parameter.Values.emplace_back(each);
             }
         }
-        property.parameters.push_back(std::move(parameter));
+        property.Parameters.push_back(std::move(parameter));
     }
     return property;
 }
@@ -257,8 +257,8 @@ std::string QuotedPrintableDecoded(std::string_view text) {
 // The property's value as UTF-8, its transfer encoding and character set undone; escapes stay.
 std::string DecodedValue(const Property& property) {
     std::string bytes = property.Has("ENCODING", "QUOTED-PRINTABLE")
-                            ? QuotedPrintableDecoded(property.value)
-                            : property.value;
+                            ? QuotedPrintableDecoded(property.Value)
+                            : property.Value;
     const std::string_view charset = property.First("CHARSET").value_or("UTF-8");
     const bool windows =
         SameIgnoringCase(charset, "WINDOWS-1252") || SameIgnoringCase(charset, "CP1252");
@@ -271,11 +271,11 @@ std::string DecodedValue(const Property& property) {
         bytes.clear();
         AppendUtf8(text, bytes);
     } else if (!SameIgnoringCase(charset, "UTF-8") && !SameIgnoringCase(charset, "US-ASCII")) {
-        throw ImportError(property.line, "the character set " + std::string(charset) +
+        throw ImportError(property.Line, "the character set " + std::string(charset) +
                                              " is not one Giftkeeper reads");
     }
     if (InvalidUtf8At(bytes) != std::string::npos) {
-        throw ImportError(property.line, "this value is not UTF-8 text");
+        throw ImportError(property.Line, "this value is not UTF-8 text");
     }
     return bytes;
 }
@@ -345,9 +345,9 @@ std::string NameFromParts(std::string_view value, bool version21) {
 
 // The cards of a file, each as its properties with the line each begins on.
 struct Card {
-    std::int64_t line = 0;
-    int number = 0;
-    std::vector<Property> properties;
+    std::int64_t Line = 0;
+    int Number = 0;
+    std::vector<Property> Properties;
 };
 
 class CardReader {
@@ -374,33 +374,33 @@ class CardReader {
                                                  : "a vCard file must begin each card with "
                                                    "BEGIN:VCARD");
             }
-            const bool vcard = SameIgnoringCase(property->value, "VCARD");
-            if (property->name == "BEGIN" && vcard) {
+            const bool vcard = SameIgnoringCase(property->Value, "VCARD");
+            if (property->Name == "BEGIN" && vcard) {
                 if (inCard) {
                     throw ImportError(number, "a card begins inside the card of line " +
-                                                  std::to_string(card.line));
+                                                  std::to_string(card.Line));
                 }
                 inCard = true;
-                card.line = number;
-                ++card.number;
-                card.properties.clear();
+                card.Line = number;
+                ++card.Number;
+                card.Properties.clear();
                 version21_ = false;
                 continue;
             }
             if (!inCard) {
                 throw ImportError(number, "a vCard file must begin each card with BEGIN:VCARD");
             }
-            if (property->name == "END" && vcard) {
+            if (property->Name == "END" && vcard) {
                 return true;
             }
-            if (property->name == "VERSION") {
-                version21_ = property->value == "2.1";
+            if (property->Name == "VERSION") {
+                version21_ = property->Value == "2.1";
             }
             base64 = property->Has("ENCODING", "BASE64") || property->Has("ENCODING", "B");
-            card.properties.push_back(std::move(*property));
+            card.Properties.push_back(std::move(*property));
         }
         if (inCard) {
-            throw ImportError(card.line, "the card that begins here has no END:VCARD");
+            throw ImportError(card.Line, "the card that begins here has no END:VCARD");
         }
         return false;
     }
@@ -462,75 +462,75 @@ std::optional<Field> ExtensionField(const std::string& name) {
 }
 
 struct Phone {
-    const Property* property;
-    bool home;
-    bool work;
+    const Property* Tel;
+    bool Home;
+    bool Work;
 };
 
 // Reads one card into a person; notes what it changed or left out.
 PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
     const Property* version = nullptr;
-    for (const Property& property : card.properties) {
-        if (property.name == "VERSION") {
+    for (const Property& property : card.Properties) {
+        if (property.Name == "VERSION") {
             version = &property;
         }
     }
-    const bool version21 = version && version->value == "2.1";
-    const auto where = [&card] { return "card " + std::to_string(card.number) + ", "; };
+    const bool version21 = version && version->Value == "2.1";
+    const auto where = [&card] { return "card " + std::to_string(card.Number) + ", "; };
 
     std::array<const Property*, FieldCount> sources{};
     const Property* structuredName = nullptr;
     std::vector<Phone> phones;
     std::map<std::string, int> leftOut;
-    for (const Property& property : card.properties) {
+    for (const Property& property : card.Properties) {
         std::optional<Field> field;
-        if (property.name == "VERSION") {
+        if (property.Name == "VERSION") {
             continue;
-        } else if (property.name == "FN") {
+        } else if (property.Name == "FN") {
             field = Field::Name;
-        } else if (property.name == "N") {
+        } else if (property.Name == "N") {
             if (structuredName) {
                 ++leftOut["N"];
             } else {
                 structuredName = &property;
             }
             continue;
-        } else if (property.name == "EMAIL") {
+        } else if (property.Name == "EMAIL") {
             field = Field::EMail;
-        } else if (property.name == "NOTE") {
+        } else if (property.Name == "NOTE") {
             field = Field::Comments;
-        } else if (property.name == "TEL") {
+        } else if (property.Name == "TEL") {
             phones.push_back(
                 {&property, property.Has("TYPE", "HOME"), property.Has("TYPE", "WORK")});
             continue;
         } else {
-            field = ExtensionField(property.name);
+            field = ExtensionField(property.Name);
         }
         if (field && !sources[static_cast<int>(*field)]) {
             sources[static_cast<int>(*field)] = &property;
         } else {
-            ++leftOut[property.name];
+            ++leftOut[property.Name];
         }
     }
     // The phones: the first of each type, then those of neither type where room is left.
     auto& home = sources[static_cast<int>(Field::HomePhone)];
     auto& work = sources[static_cast<int>(Field::WorkPhone)];
     for (Phone& phone : phones) {
-        if (phone.home && !home) {
-            home = std::exchange(phone.property, nullptr);
-        } else if (phone.work && !phone.home && !work) {
-            work = std::exchange(phone.property, nullptr);
+        if (phone.Home && !home) {
+            home = std::exchange(phone.Tel, nullptr);
+        } else if (phone.Work && !phone.Home && !work) {
+            work = std::exchange(phone.Tel, nullptr);
         }
     }
     for (Phone& phone : phones) {
-        if (phone.property && !phone.home && !phone.work) {
+        if (phone.Tel && !phone.Home && !phone.Work) {
             if (!home) {
-                home = std::exchange(phone.property, nullptr);
+                home = std::exchange(phone.Tel, nullptr);
             } else if (!work) {
-                work = std::exchange(phone.property, nullptr);
+                work = std::exchange(phone.Tel, nullptr);
             }
         }
-        if (phone.property) {
+        if (phone.Tel) {
             ++leftOut["TEL"];
         }
     }
@@ -538,8 +538,8 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
         ++leftOut["N"];
     }
     if (!sources[static_cast<int>(Field::Name)] && !structuredName) {
-        throw ImportError(card.line,
-                          "card " + std::to_string(card.number) + " has no name (no FN or N)");
+        throw ImportError(card.Line,
+                          "card " + std::to_string(card.Number) + " has no name (no FN or N)");
     }
 
     PersonRecord person;
@@ -556,14 +556,14 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
         const std::string value = DecodedValue(*property);
         const bool uri = property->Has("VALUE", "URI");
         if (uri && SameIgnoringCase(std::string_view(value).substr(0, 4), "TEL:")) {
-            set(field, value.substr(4), property->line);
+            set(field, value.substr(4), property->Line);
         } else {
-            set(field, uri ? value : Unescaped(value, version21), property->line);
+            set(field, uri ? value : Unescaped(value, version21), property->Line);
         }
     }
     if (!sources[static_cast<int>(Field::Name)]) {
         set(Field::Name, NameFromParts(DecodedValue(*structuredName), version21),
-            structuredName->line);
+            structuredName->Line);
     }
     if (!leftOut.empty()) {
         std::string names;
@@ -576,7 +576,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
             count += times;
         }
         imported.notes.push_back(
-            {card.line, where() + std::to_string(count) +
+            {card.Line, where() + std::to_string(count) +
                             (count == 1 ? " property left out: " : " properties left out: ") +
                             names});
     }
