@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Giftkeeper's options, the reading of a command line against them, and the answers to --help,
 // --version and a wrong command line.
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -12,72 +12,72 @@
 namespace giftkeeper {
 namespace {
 
-constexpr std::string_view kProgram = "giftkeeper";
+constexpr std::string_view ProgramName = "giftkeeper";
 
-constexpr std::array<std::string_view, 3> kExportFormats{"csv", "vcard", "html"};
+constexpr std::array<std::string_view, 3> ExportFormats{"csv", "vcard", "html"};
 
 // One row per option, in the order the help lists them.
-constexpr std::array kOptions{
+constexpr std::array Options{
     CommandLineOption{
-        .long_name = "help",
-        .short_name = 'h',
-        .description = "show this help and exit",
-        .store = [](CommandLineRequest& request, std::string_view) { request.help = true; },
-        .ends_options = true,
+        .LongName = "help",
+        .ShortName = 'h',
+        .Description = "show this help and exit",
+        .Store = [](CommandLineRequest& request, std::string_view) { request.Help = true; },
+        .EndsOptions = true,
     },
     CommandLineOption{
-        .long_name = "version",
-        .short_name = 'V',
-        .description = "show the version and licence and exit",
-        .store = [](CommandLineRequest& request, std::string_view) { request.version = true; },
-        .ends_options = true,
+        .LongName = "version",
+        .ShortName = 'V',
+        .Description = "show the version and licence and exit",
+        .Store = [](CommandLineRequest& request, std::string_view) { request.Version = true; },
+        .EndsOptions = true,
     },
     CommandLineOption{
-        .long_name = "export",
-        .value_name = "FORMAT",
-        .choices = kExportFormats,
-        .description = "write the list to standard output as FORMAT",
-        .store = [](CommandLineRequest& request,
-                    std::string_view format) { request.export_format = format; },
+        .LongName = "export",
+        .ValueName = "FORMAT",
+        .Choices = ExportFormats,
+        .Description = "write the list to standard output as FORMAT",
+        .Store = [](CommandLineRequest& request,
+                    std::string_view format) { request.Export = format; },
     },
     CommandLineOption{
-        .long_name = "output",
-        .value_name = "FILE",
-        .description = "with --export, write to FILE instead",
-        .store = [](CommandLineRequest& request, std::string_view file) { request.output = file; },
+        .LongName = "output",
+        .ValueName = "FILE",
+        .Description = "with --export, write to FILE instead",
+        .Store = [](CommandLineRequest& request, std::string_view file) { request.Output = file; },
     },
     CommandLineOption{
-        .long_name = "import",
-        .value_name = "FILE",
-        .description = "add the people of a CSV or vCard FILE to the list",
-        .store = [](CommandLineRequest& request,
-                    std::string_view file) { request.import_file = file; },
+        .LongName = "import",
+        .ValueName = "FILE",
+        .Description = "add the people of a CSV or vCard FILE to the list",
+        .Store = [](CommandLineRequest& request,
+                    std::string_view file) { request.ImportFile = file; },
     },
     CommandLineOption{
-        .long_name = "dry-run",
-        .description = "with --import, only show who would be added",
-        .store = [](CommandLineRequest& request, std::string_view) { request.dry_run = true; },
+        .LongName = "dry-run",
+        .Description = "with --import, only show who would be added",
+        .Store = [](CommandLineRequest& request, std::string_view) { request.DryRun = true; },
     },
 };
 
 // What is wrong with a request whose options each read well; empty when nothing is.
 std::string CombinationError(const CommandLineRequest& request) {
-    if (request.help || request.version) {
+    if (request.Help || request.Version) {
         return "";
     }
-    if (!request.export_format.empty() && request.import_file) {
+    if (!request.Export.empty() && request.ImportFile) {
         return "options '--export' and '--import' cannot be given together";
     }
-    if (request.output && request.export_format.empty()) {
+    if (request.Output && request.Export.empty()) {
         return "option '--output' needs '--export'";
     }
-    if (request.output && request.output->empty()) {
+    if (request.Output && request.Output->empty()) {
         return "option '--output' needs a file name";
     }
-    if (request.import_file && request.import_file->empty()) {
+    if (request.ImportFile && request.ImportFile->empty()) {
         return "option '--import' needs a file name";
     }
-    if (request.dry_run && !request.import_file) {
+    if (request.DryRun && !request.ImportFile) {
         return "option '--dry-run' needs '--import'";
     }
     return "";
@@ -86,37 +86,37 @@ std::string CombinationError(const CommandLineRequest& request) {
 // The options QApplication reads itself (those of every Qt program, and of its X11 platform),
 // passed on to it untouched. Qt takes them with one dash or two.
 enum class ToolkitValue {
-    kNone,      // -reverse
-    kSeparate,  // -platform NAME; -style and -stylesheet also as -style=NAME
-    kJoined,    // -qmljsdebugger=VALUE only
+    None,      // -reverse
+    Separate,  // -platform NAME; -style and -stylesheet also as -style=NAME
+    Joined,    // -qmljsdebugger=VALUE only
 };
 struct ToolkitOption {
-    std::string_view name;
-    ToolkitValue value;
-    bool also_joined = false;
+    std::string_view Name;
+    ToolkitValue Value;
+    bool AlsoJoined = false;
 };
-constexpr std::array kToolkitOptions{
-    ToolkitOption{"platform", ToolkitValue::kSeparate},
-    ToolkitOption{"platformpluginpath", ToolkitValue::kSeparate},
-    ToolkitOption{"platformtheme", ToolkitValue::kSeparate},
-    ToolkitOption{"plugin", ToolkitValue::kSeparate},
-    ToolkitOption{"qwindowgeometry", ToolkitValue::kSeparate},
-    ToolkitOption{"qwindowicon", ToolkitValue::kSeparate},
-    ToolkitOption{"qwindowtitle", ToolkitValue::kSeparate},
-    ToolkitOption{"session", ToolkitValue::kSeparate},
-    ToolkitOption{"style", ToolkitValue::kSeparate, true},
-    ToolkitOption{"stylesheet", ToolkitValue::kSeparate, true},
-    ToolkitOption{"display", ToolkitValue::kSeparate},
-    ToolkitOption{"geometry", ToolkitValue::kSeparate},
-    ToolkitOption{"title", ToolkitValue::kSeparate},
-    ToolkitOption{"name", ToolkitValue::kSeparate},
-    ToolkitOption{"visual", ToolkitValue::kSeparate},
-    ToolkitOption{"qmljsdebugger", ToolkitValue::kJoined},
-    ToolkitOption{"reverse", ToolkitValue::kNone},
-    ToolkitOption{"widgetcount", ToolkitValue::kNone},
-    ToolkitOption{"testability", ToolkitValue::kNone},
-    ToolkitOption{"nograb", ToolkitValue::kNone},
-    ToolkitOption{"dograb", ToolkitValue::kNone},
+constexpr std::array ToolkitOptions{
+    ToolkitOption{"platform", ToolkitValue::Separate},
+    ToolkitOption{"platformpluginpath", ToolkitValue::Separate},
+    ToolkitOption{"platformtheme", ToolkitValue::Separate},
+    ToolkitOption{"plugin", ToolkitValue::Separate},
+    ToolkitOption{"qwindowgeometry", ToolkitValue::Separate},
+    ToolkitOption{"qwindowicon", ToolkitValue::Separate},
+    ToolkitOption{"qwindowtitle", ToolkitValue::Separate},
+    ToolkitOption{"session", ToolkitValue::Separate},
+    ToolkitOption{"style", ToolkitValue::Separate, true},
+    ToolkitOption{"stylesheet", ToolkitValue::Separate, true},
+    ToolkitOption{"display", ToolkitValue::Separate},
+    ToolkitOption{"geometry", ToolkitValue::Separate},
+    ToolkitOption{"title", ToolkitValue::Separate},
+    ToolkitOption{"name", ToolkitValue::Separate},
+    ToolkitOption{"visual", ToolkitValue::Separate},
+    ToolkitOption{"qmljsdebugger", ToolkitValue::Joined},
+    ToolkitOption{"reverse", ToolkitValue::None},
+    ToolkitOption{"widgetcount", ToolkitValue::None},
+    ToolkitOption{"testability", ToolkitValue::None},
+    ToolkitOption{"nograb", ToolkitValue::None},
+    ToolkitOption{"dograb", ToolkitValue::None},
 };
 
 std::string Quoted(std::string_view text) {
@@ -130,17 +130,17 @@ std::string Quoted(std::string_view text) {
 class Reader {
   public:
     Reader(int argc, char* argv[]) : arguments_(argv, argv + argc) {
-        parsed_.toolkit_arguments.push_back(argc > 0 ? argv[0] : nullptr);
+        parsed_.ToolkitArguments.push_back(argc > 0 ? argv[0] : nullptr);
     }
 
     ParsedCommandLine Read() && {
-        bool options_ended = false;
-        while (++next_ < arguments_.size() && parsed_.error.empty() && !answered_) {
+        bool optionsEnded = false;
+        while (++next_ < arguments_.size() && parsed_.Error.empty() && !answered_) {
             const std::string_view argument = arguments_[next_];
-            if (options_ended || argument == "-" || !argument.starts_with('-')) {
-                parsed_.error = "extra operand " + Quoted(argument);
+            if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+                parsed_.Error = "extra operand " + Quoted(argument);
             } else if (argument == "--") {
-                options_ended = true;
+                optionsEnded = true;
             } else if (!ReadToolkitOption(argument)) {
                 if (argument.starts_with("--")) {
                     ReadLongOption(argument);
@@ -149,44 +149,43 @@ class Reader {
                 }
             }
         }
-        parsed_.toolkit_arguments.push_back(nullptr);
+        parsed_.ToolkitArguments.push_back(nullptr);
         return std::move(parsed_);
     }
 
   private:
     void ReadLongOption(std::string_view argument) {
-        const std::string_view name_and_value = argument.substr(2);
-        const std::size_t equals = name_and_value.find('=');
-        const std::string_view name = name_and_value.substr(0, equals);
-        const auto option = std::ranges::find(kOptions, name, &CommandLineOption::long_name);
-        if (option == kOptions.end()) {
-            parsed_.error = "unrecognized option " + Quoted(argument);
-        } else if (option->value_name.empty() && equals != std::string_view::npos) {
-            parsed_.error = "option '--" + std::string(name) + "' doesn't allow an argument";
-        } else if (option->value_name.empty()) {
+        const std::string_view nameAndValue = argument.substr(2);
+        const std::size_t equals = nameAndValue.find('=');
+        const std::string_view name = nameAndValue.substr(0, equals);
+        const auto option = std::ranges::find(Options, name, &CommandLineOption::LongName);
+        if (option == Options.end()) {
+            parsed_.Error = "unrecognized option " + Quoted(argument);
+        } else if (option->ValueName.empty() && equals != std::string_view::npos) {
+            parsed_.Error = "option '--" + std::string(name) + "' doesn't allow an argument";
+        } else if (option->ValueName.empty()) {
             Store(*option, "", argument);
         } else if (equals != std::string_view::npos) {
-            Store(*option, name_and_value.substr(equals + 1), argument);
+            Store(*option, nameAndValue.substr(equals + 1), argument);
         } else if (const char* value = NextValue()) {
             Store(*option, value, argument);
         } else {
-            parsed_.error = "option '--" + std::string(name) + "' requires an argument";
+            parsed_.Error = "option '--" + std::string(name) + "' requires an argument";
         }
     }
 
     void ReadShortOption(std::string_view argument) {
-        const auto option =
-            std::ranges::find(kOptions, argument[1], &CommandLineOption::short_name);
-        if (option == kOptions.end() || (option->value_name.empty() && argument.size() > 2)) {
-            parsed_.error = "unrecognized option " + Quoted(argument);
-        } else if (option->value_name.empty()) {
+        const auto option = std::ranges::find(Options, argument[1], &CommandLineOption::ShortName);
+        if (option == Options.end() || (option->ValueName.empty() && argument.size() > 2)) {
+            parsed_.Error = "unrecognized option " + Quoted(argument);
+        } else if (option->ValueName.empty()) {
             Store(*option, "", argument);
         } else if (argument.size() > 2) {
             Store(*option, argument.substr(2), argument);
         } else if (const char* value = NextValue()) {
             Store(*option, value, argument);
         } else {
-            parsed_.error = "option '-" + std::string(1, argument[1]) + "' requires an argument";
+            parsed_.Error = "option '-" + std::string(1, argument[1]) + "' requires an argument";
         }
     }
 
@@ -195,21 +194,20 @@ class Reader {
         const std::string_view bare = argument.substr(argument.starts_with("--") ? 2 : 1);
         const std::size_t equals = bare.find('=');
         const auto option =
-            std::ranges::find(kToolkitOptions, bare.substr(0, equals), &ToolkitOption::name);
-        if (option == kToolkitOptions.end()) {
+            std::ranges::find(ToolkitOptions, bare.substr(0, equals), &ToolkitOption::Name);
+        if (option == ToolkitOptions.end()) {
             return false;
         }
         const bool joined = equals != std::string_view::npos;
-        if (joined != (option->value == ToolkitValue::kJoined) &&
-            !(joined && option->also_joined)) {
+        if (joined != (option->Value == ToolkitValue::Joined) && !(joined && option->AlsoJoined)) {
             return false;
         }
-        parsed_.toolkit_arguments.push_back(arguments_[next_]);
-        if (option->value == ToolkitValue::kSeparate && !joined) {
+        parsed_.ToolkitArguments.push_back(arguments_[next_]);
+        if (option->Value == ToolkitValue::Separate && !joined) {
             if (char* value = NextValue()) {
-                parsed_.toolkit_arguments.push_back(value);
+                parsed_.ToolkitArguments.push_back(value);
             } else {
-                parsed_.error = "option " + Quoted(argument) + " requires an argument";
+                parsed_.Error = "option " + Quoted(argument) + " requires an argument";
             }
         }
         return true;
@@ -218,13 +216,13 @@ class Reader {
     char* NextValue() { return next_ + 1 < arguments_.size() ? arguments_[++next_] : nullptr; }
 
     void Store(const CommandLineOption& option, std::string_view value, std::string_view given) {
-        if (!option.choices.empty() &&
-            std::ranges::find(option.choices, value) == option.choices.end()) {
-            parsed_.error = "invalid argument " + Quoted(value) + " for " + Quoted(given);
+        if (!option.Choices.empty() &&
+            std::ranges::find(option.Choices, value) == option.Choices.end()) {
+            parsed_.Error = "invalid argument " + Quoted(value) + " for " + Quoted(given);
             return;
         }
-        option.store(parsed_.request, value);
-        answered_ = option.ends_options;
+        option.Store(parsed_.Request, value);
+        answered_ = option.EndsOptions;
     }
 
     std::vector<char*> arguments_;
@@ -236,12 +234,12 @@ class Reader {
 // "  -h, --help" or "      --output=FILE", as the help's left column shows the option.
 std::string OptionColumn(const CommandLineOption& option) {
     std::string column = "  ";
-    column += option.short_name != '\0' ? std::string{'-', option.short_name, ','} : "   ";
+    column += option.ShortName != '\0' ? std::string{'-', option.ShortName, ','} : "   ";
     column += " --";
-    column += option.long_name;
-    if (!option.value_name.empty()) {
+    column += option.LongName;
+    if (!option.ValueName.empty()) {
         column += "=";
-        column += option.value_name;
+        column += option.ValueName;
     }
     return column;
 }
@@ -253,20 +251,20 @@ int Print(const std::string& text) {
         return 0;
     }
     const int reason = errno;
-    std::fprintf(stderr, "%s: write error: %s\n", kProgram.data(), std::strerror(reason));
+    std::fprintf(stderr, "%s: write error: %s\n", ProgramName.data(), std::strerror(reason));
     return 1;
 }
 
 }  // namespace
 
 std::span<const CommandLineOption> CommandLineOptions() {
-    return kOptions;
+    return Options;
 }
 
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
     ParsedCommandLine parsed = Reader(argc, argv).Read();
-    if (parsed.error.empty()) {
-        parsed.error = CombinationError(parsed.request);
+    if (parsed.Error.empty()) {
+        parsed.Error = CombinationError(parsed.Request);
     }
     return parsed;
 }
@@ -281,19 +279,19 @@ std::string HelpText() {
         "started from the desktop's menu, that is your home folder.\n"
         "\n";
     std::size_t width = 0;
-    for (const CommandLineOption& option : kOptions) {
+    for (const CommandLineOption& option : Options) {
         width = std::max(width, OptionColumn(option).size());
     }
-    for (const CommandLineOption& option : kOptions) {
+    for (const CommandLineOption& option : Options) {
         std::string column = OptionColumn(option);
         column.resize(width + 2, ' ');
         help += column;
-        help += option.description;
-        if (!option.choices.empty()) {
+        help += option.Description;
+        if (!option.Choices.empty()) {
             help += " (";
-            for (const std::string_view choice : option.choices) {
+            for (const std::string_view choice : option.Choices) {
                 help += choice;
-                help += choice == option.choices.back() ? ")" : ", ";
+                help += choice == option.Choices.back() ? ")" : ", ";
             }
         }
         help += '\n';
@@ -306,7 +304,7 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-    return std::string(kProgram) + " " GIFTKEEPER_VERSION "\n" +
+    return std::string(ProgramName) + " " GIFTKEEPER_VERSION "\n" +
            "Copyright (C) 2026 The Giftkeeper project\n"
            "License GPL-3.0-or-later: GNU GPL version 3 or later "
            "<https://gnu.org/licenses/gpl.html>.\n"
@@ -314,16 +312,16 @@ std::string VersionText() {
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-std::optional<int> AnswerCommandLine(const ParsedCommandLine& command_line) {
-    if (!command_line.error.empty()) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram.data(),
-                     command_line.error.c_str(), kProgram.data());
+std::optional<int> AnswerCommandLine(const ParsedCommandLine& commandLine) {
+    if (!commandLine.Error.empty()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", ProgramName.data(),
+                     commandLine.Error.c_str(), ProgramName.data());
         return 2;
     }
-    if (command_line.request.help) {
+    if (commandLine.Request.Help) {
         return Print(HelpText());
     }
-    if (command_line.request.version) {
+    if (commandLine.Request.Version) {
         return Print(VersionText());
     }
     return std::nullopt;

@@ -19,37 +19,37 @@ namespace giftkeeper {
 
 // What the command line asks of the program.
 struct CommandLineRequest {
-    bool help = false;
-    bool version = false;
+    bool Help = false;
+    bool Version = false;
     // The command-line side: an export or an import in place of the window.
-    std::string export_format;  // "csv", "vcard" or "html"; empty for no export
-    std::optional<std::string> output;
-    std::optional<std::string> import_file;
-    bool dry_run = false;
+    std::string Export;  // "csv", "vcard" or "html"; empty for no export
+    std::optional<std::string> Output;
+    std::optional<std::string> ImportFile;
+    bool DryRun = false;
 };
 
 struct CommandLineOption {
-    std::string_view long_name{};   // without the dashes: "help" for --help
-    char short_name = '\0';         // '\0' for none
-    std::string_view value_name{};  // empty when it takes no value; else shown: --output=FILE
-    std::span<const std::string_view> choices{};  // the values allowed; empty allows any
-    std::string_view description{};               // its line in the help
+    std::string_view LongName{};   // without the dashes: "help" for --help
+    char ShortName = '\0';         // '\0' for none
+    std::string_view ValueName{};  // empty when it takes no value; else shown: --output=FILE
+    std::span<const std::string_view> Choices{};  // the values allowed; empty allows any
+    std::string_view Description{};               // its line in the help
     // Records the option, with its value ("" for an option without one).
-    void (*store)(CommandLineRequest& request, std::string_view value) = nullptr;
+    void (*Store)(CommandLineRequest& request, std::string_view value) = nullptr;
     // Answered at once, whatever follows it on the command line, as --help and --version are.
-    bool ends_options = false;
+    bool EndsOptions = false;
 };
 
 // The options, in the order the help lists them.
 std::span<const CommandLineOption> CommandLineOptions();
 
 struct ParsedCommandLine {
-    CommandLineRequest request;
+    CommandLineRequest Request;
     // The arguments for QApplication: the program's name and Qt's own options with their
     // values, in their order, then a null pointer. They point into the argv that was parsed.
-    std::vector<char*> toolkit_arguments;
+    std::vector<char*> ToolkitArguments;
     // What is wrong with the command line, in one line; empty when nothing is.
-    std::string error;
+    std::string Error;
 };
 
 // Reads argv[1..argc-1]. Options take their value as --name=VALUE or --name VALUE, -n VALUE or
@@ -63,6 +63,6 @@ std::string VersionText();
 // Answers --help and --version on standard output and a wrong command line on standard error.
 // Returns the exit status when that is all the program is to do: 0 after an answer, 1 when
 // standard output could not take it, 2 for a wrong command line. Nothing when it is to go on.
-std::optional<int> AnswerCommandLine(const ParsedCommandLine& command_line);
+std::optional<int> AnswerCommandLine(const ParsedCommandLine& commandLine);
 
 }  // namespace giftkeeper

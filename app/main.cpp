@@ -14,8 +14,8 @@
 
 int main(int argc, char* argv[]) {
     // Answered before any display is opened or the folder is touched.
-    const giftkeeper::ParsedCommandLine command_line = giftkeeper::ParseCommandLine(argc, argv);
-    if (const std::optional<int> status = giftkeeper::AnswerCommandLine(command_line)) {
+    const giftkeeper::ParsedCommandLine commandLine = giftkeeper::ParseCommandLine(argc, argv);
+    if (const std::optional<int> status = giftkeeper::AnswerCommandLine(commandLine)) {
         return *status;
     }
 
@@ -25,22 +25,22 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     // The command-line side runs without the toolkit and without a display.
-    const giftkeeper::CommandLineRequest& request = command_line.request;
-    if (!request.export_format.empty()) {
+    const giftkeeper::CommandLineRequest& request = commandLine.Request;
+    if (!request.Export.empty()) {
         const giftkeeper::ExportFormat format =
-            request.export_format == "csv"     ? giftkeeper::ExportFormat::Csv
-            : request.export_format == "vcard" ? giftkeeper::ExportFormat::VCard
-                                               : giftkeeper::ExportFormat::Html;
-        return giftkeeper::RunExport(format, request.output.value_or(""));
+            request.Export == "csv"     ? giftkeeper::ExportFormat::Csv
+            : request.Export == "vcard" ? giftkeeper::ExportFormat::VCard
+                                        : giftkeeper::ExportFormat::Html;
+        return giftkeeper::RunExport(format, request.Output.value_or(""));
     }
-    if (request.import_file) {
-        return giftkeeper::RunImport(*request.import_file, request.dry_run);
+    if (request.ImportFile) {
+        return giftkeeper::RunImport(*request.ImportFile, request.DryRun);
     }
 
     // Qt sees only its own options; it keeps argc and argv for as long as it runs.
-    std::vector<char*> toolkit_arguments = command_line.toolkit_arguments;
-    int toolkit_argc = static_cast<int>(toolkit_arguments.size()) - 1;
-    QApplication app(toolkit_argc, toolkit_arguments.data());
+    std::vector<char*> toolkitArguments = commandLine.ToolkitArguments;
+    int toolkitArgc = static_cast<int>(toolkitArguments.size()) - 1;
+    QApplication app(toolkitArgc, toolkitArguments.data());
     QApplication::setApplicationName(QStringLiteral("glimmerday"));
     // No display name: Qt would append it to every title bar, and the captions and box titles
     // are the program's own exact texts. Desktops take the name "Giftkeeper" from the entry.

@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QInputDialog>
@@ -17,70 +15,24 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QStringList>
-#include <QStyle>
 #include <QTimer>
-#include <QWindow>
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <exception>
-#include <iterator>
-#include <optional>
+#include <variant>
 
 #include "resources/fir_tree_pictures.h"
-#include "window/about_box.h"
 #include "window/bring_forward.h"
-#include "window/commands.h"
 #include "window/countdown_timer.h"
+#include "window/form1_layout.h"
 #include "window/multi_line_text_box.h"
-#include "window/name_search.h"
 #include "window/storable_text.h"
+#include "window/wayland_maximize.h"
 
 namespace giftkeeper {
 namespace {
 
-// Places and sizes are laid out in twips, 15 to a logical pixel; none falls on half a pixel.
-constexpr int Pixels(int twips) {
-    return (twips + 7) / 15;
-}
-
-// A control's place and size, in twips.
-struct Twips {
-    int Left, Top, Width, Height;
-};
-
-QRect InPixels(const Twips& place) {
-    return QRect(Pixels(place.Left), Pixels(place.Top), Pixels(place.Width), Pixels(place.Height));
-}
-
-const QColor Red(192, 0, 0);
-
-// The window's one size, border excluded.
-const QSize DesignSize(Pixels(9030), Pixels(7275));
-
-// The faces asked for first are seldom installed on Linux; the second of each is one that
-// scripts/install-deps installs and that looks alike.
-QFont ComicFont(double points, bool underlined) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Normal);
-    font.setUnderline(underlined);
-    return font;
-}
-
-QFont CapitalsFont(double points) {
-    QFont font;
-    font.setFamilies({QStringLiteral("GrangeCaps"), QStringLiteral("EB Garamond 12 All SC")});
-    font.setStyleHint(QFont::Serif);
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Normal);
-    return font;
-}
+using namespace form1_layout;
 
 // The pictures come decoded from the build (resources/embed_pictures.cpp): parsing the XPMs
 // was the dearest single step of building the window, at every start.
@@ -99,188 +51,22 @@ QString ToQString(const Text& text) {
     return QString::fromStdU16String(text);
 }
 
-constexpr QRgb Black = 0xFF000000;
-constexpr QRgb DarkGreen = 0xFF008000;
-constexpr QRgb BrightGreen = 0xFF00FF00;
-// Every label stands on the fixed red, so its text keeps the classic black whatever the desktop
-// theme: a dark theme's light text would leave "Name:" and "Home:", black by design, alone.
-constexpr QRgb LabelText = Black;
-
-// The rounded face, underlined or not, or the capitals of the title.
-enum class LabelFace { RoundedUnderlined, Rounded, Capitals };
-
-QFont FontOf(LabelFace face, double points) {
-    if (face == LabelFace::Capitals) {
-        return CapitalsFont(points);
-    }
-    return ComicFont(points, face == LabelFace::RoundedUnderlined);
+// Both kinds of text box, read and shown as the list stores their text.
+QString StoredTextOf(const QLineEdit& box) {
+    return box.text();
 }
 
-// A label is in the rounded face, 8.25 points, underlined, in the labels' colour, unless its
-// row says otherwise.
-struct LabelLayout {
-    const char* Name;
-    const char* Caption;
-    Twips Place;
-    double Points = 8.25;
-    LabelFace Face = LabelFace::RoundedUnderlined;
-    QRgb Colour = LabelText;
-    std::optional<Field> Buddy = std::nullopt;  // the box it names, for screen readers
-    bool IsCountdown = false;                   // the one label whose text the logic sets
-};
-
-// In tab order.
-// clang-format off
-constexpr LabelLayout Labels[] = {
-    {.Name = "lblName", .Caption = "Name:", .Place = {500, 1000, 500, 250}, .Colour = Black,
-        .Buddy = Field::Name},
-    {.Name = "Label2", .Caption = "My glimmerday list", .Place = {1400, 350, 6200, 495},
-        .Points = 24, .Face = LabelFace::Capitals, .Colour = DarkGreen},
-    {.Name = "lblAge", .Caption = "Age:", .Place = {500, 1500, 450, 250}, .Buddy = Field::Age},
-    {.Name = "lblRelation", .Caption = "Relation:", .Place = {500, 2000, 700, 250},
-        .Buddy = Field::Relation},
-    {.Name = "lblPhoneNumbers", .Caption = "Phone Numbers", .Place = {1750, 2375, 1215, 250}},
-    {.Name = "lblHome", .Caption = "Home:", .Place = {500, 2760, 500, 285}, .Colour = Black,
-        .Buddy = Field::HomePhone},
-    {.Name = "lblWork", .Caption = "Work:", .Place = {500, 3200, 500, 285},
-        .Buddy = Field::WorkPhone},
-    {.Name = "lblEmail", .Caption = "E-Mail:", .Place = {500, 3700, 550, 285},
-        .Buddy = Field::EMail},
-    {.Name = "lblSizes", .Caption = "Sizes", .Place = {6000, 900, 700, 400}, .Points = 12,
-        .Colour = BrightGreen},
-    {.Name = "lblShirt", .Caption = "Shirt:", .Place = {3960, 1500, 615, 315},
-        .Buddy = Field::Shirt},
-    {.Name = "lblPants", .Caption = "Pants:", .Place = {3960, 2040, 495, 255},
-        .Buddy = Field::PantsWaist},
-    {.Name = "lblW", .Caption = "W", .Place = {4800, 1800, 375, 255}, .Points = 9.75,
-        .Buddy = Field::PantsWaist},
-    {.Name = "lblL", .Caption = "L", .Place = {5640, 1800, 255, 255}, .Points = 9.75,
-        .Buddy = Field::PantsLength},
-    {.Name = "lblShoes", .Caption = "Shoes:", .Place = {3960, 2640, 615, 255},
-        .Buddy = Field::Shoes},
-    {.Name = "lblRing", .Caption = "Ring:", .Place = {3960, 3240, 495, 255}, .Buddy = Field::Ring},
-    {.Name = "lblCoat", .Caption = "Coat:", .Place = {3960, 3720, 495, 255}, .Buddy = Field::Coat},
-    {.Name = "lblHat", .Caption = "Hat:", .Place = {5400, 2640, 375, 255}, .Buddy = Field::Hat},
-    {.Name = "lblComments", .Caption = "Comments:", .Place = {480, 4200, 855, 255},
-        .Buddy = Field::Comments},
-    {.Name = "Label1", .Caption = "", .Place = {720, 5880, 7095, 375}, .Points = 15.75,
-        .Face = LabelFace::Rounded, .IsCountdown = true},
-    {.Name = "Label3", .Caption = "Till Glimmerday", .Place = {3120, 6240, 3615, 375},
-        .Points = 15.75, .Face = LabelFace::Rounded},
-};
-// clang-format on
-
-struct PictureLayout {
-    const char* Name;
-    Twips Place;
-};
-
-// Both show the fir tree of the window's icon.
-constexpr PictureLayout Pictures[] = {
-    {.Name = "Image1", .Place = {360, 240, 480, 480}},
-    {.Name = "Image2", .Place = {8160, 240, 480, 480}},
-};
-
-// The text boxes are 19 pixels high, laid out for text of 8.25 points. They keep the platform's
-// face, at that size or less, so that their line fits: a desktop with larger text scales the
-// whole window instead (QT_SCALE_FACTOR, Xft.dpi).
-constexpr double TextBoxPoints = 8.25;
-QFont TextBoxFont(const QWidget& window, int height) {
-    QFont font = window.font();
-    // The frame, and a pixel of margin above and below the line, as the single-line box has.
-    const int room = height - 2 * window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 2;
-    double points =
-        std::min(font.pointSizeF() > 0 ? font.pointSizeF() : TextBoxPoints, TextBoxPoints);
-    font.setPointSizeF(points);
-    while (QFontMetrics(font).height() > room && points > 5) {
-        points -= 0.25;
-        font.setPointSizeF(points);
-    }
-    return font;
+QString StoredTextOf(const MultiLineTextBox& box) {
+    return box.StoredText();
 }
 
-struct TextBoxLayout {
-    const char* Name;
-    Field Shows;
-    Twips Place;
-    const char* Holds;  // what a screen reader calls it
-};
+void ShowInBox(QLineEdit& box, const QString& text) {
+    ShowStoredText(box, text);
+}
 
-// In focus order; txtComments, the last, is the multi-line one.
-// clang-format off
-constexpr TextBoxLayout TextBoxes[] = {
-    {.Name = "txtName", .Shows = Field::Name, .Place = {1500, 1000, 2000, 285}, .Holds = "Name"},
-    {.Name = "txtAge", .Shows = Field::Age, .Place = {1500, 1500, 400, 285}, .Holds = "Age"},
-    {.Name = "txtRelation", .Shows = Field::Relation, .Place = {1500, 2000, 2000, 285},
-        .Holds = "Relation"},
-    {.Name = "txtHome", .Shows = Field::HomePhone, .Place = {1500, 2760, 2000, 285},
-        .Holds = "Home phone"},
-    {.Name = "txtWork", .Shows = Field::WorkPhone, .Place = {1500, 3200, 2000, 285},
-        .Holds = "Work phone"},
-    {.Name = "txtEmail", .Shows = Field::EMail, .Place = {1500, 3700, 2000, 285},
-        .Holds = "E-Mail"},
-    {.Name = "txtShirt", .Shows = Field::Shirt, .Place = {4680, 1440, 1575, 285},
-        .Holds = "Shirt"},
-    {.Name = "txtW", .Shows = Field::PantsWaist, .Place = {4680, 2040, 495, 285},
-        .Holds = "Pants waist"},
-    {.Name = "txtL", .Shows = Field::PantsLength, .Place = {5400, 2040, 495, 285},
-        .Holds = "Pants length"},
-    {.Name = "txtShoes", .Shows = Field::Shoes, .Place = {4680, 2640, 615, 285}, .Holds = "Shoes"},
-    {.Name = "txtRing", .Shows = Field::Ring, .Place = {4680, 3240, 615, 285}, .Holds = "Ring"},
-    {.Name = "txtCoat", .Shows = Field::Coat, .Place = {4680, 3720, 1575, 285}, .Holds = "Coat"},
-    {.Name = "txtHat", .Shows = Field::Hat, .Place = {5880, 2640, 615, 285}, .Holds = "Hat"},
-    {.Name = "txtComments", .Shows = Field::Comments, .Place = {1440, 4200, 5295, 1695},
-        .Holds = "Comments"},
-};
-// clang-format on
-
-// What a button's Click runs: a command on the list, or one on the window alone.
-class ClickHandler {
-  public:
-    constexpr ClickHandler(void (*onList)(ListBrowser&)) : onList_(onList) {}
-    constexpr ClickHandler(void (*onWindow)(WindowOperations&)) : onWindow_(onWindow) {}
-
-    void operator()(ListBrowser& browser) const {
-        if (onList_ != nullptr) {
-            onList_(browser);
-        } else {
-            onWindow_(browser.Window());
-        }
-    }
-
-  private:
-    void (*onList_)(ListBrowser&) = nullptr;
-    void (*onWindow_)(WindowOperations&) = nullptr;
-};
-
-// A button is in the rounded face, 8.25 points.
-struct ButtonLayout {
-    const char* Name;
-    const char* Caption;
-    Twips Place;
-    bool Underlined = false;
-    ClickHandler Click;
-};
-
-// In focus order. "&New" and "&Next" share the key N as they always have: the key moves between
-// the two.
-// clang-format off
-constexpr ButtonLayout Buttons[] = {
-    {.Name = "cmdNew", .Caption = "&New", .Place = {7440, 1320, 1215, 495}, .Click = cmdNew_Click},
-    {.Name = "cmdNext", .Caption = "&Next", .Place = {7440, 1920, 1215, 495},
-        .Click = cmdNext_Click},
-    {.Name = "cmdPrevious", .Caption = "&Previous", .Place = {7440, 2520, 1215, 495},
-        .Click = cmdPrevious_Click},
-    {.Name = "cmdSearch", .Caption = "&Search", .Place = {7440, 3600, 1215, 495},
-        .Click = cmdSearch_Click},
-    {.Name = "cmdDelete", .Caption = "&Delete", .Place = {7440, 4320, 1215, 495},
-        .Click = cmdDelete_Click},
-    {.Name = "cmdExit", .Caption = "&Exit", .Place = {7440, 5040, 1215, 495},
-        .Click = cmdExit_Click},
-    {.Name = "cmdAbout", .Caption = "About", .Place = {1800, 6720, 4695, 375}, .Underlined = true,
-        .Click = cmdAbout_Click},
-};
-// clang-format on
+void ShowInBox(MultiLineTextBox& box, const QString& text) {
+    box.SetStoredText(text);
+}
 
 }  // namespace
 
@@ -292,7 +78,7 @@ Form1::Form1(Clock clock, QWidget* parent)
 
     // Labels and pictures stand on the red.
     QPalette onRed = palette();
-    onRed.setColor(QPalette::Window, Red);
+    onRed.setColor(QPalette::Window, QColor::fromRgb(Red));
     const QList<QLabel*> labels = CreateLabels(onRed);
     CreatePictures(firTree, onRed);
 
@@ -303,6 +89,9 @@ Form1::Form1(Clock clock, QWidget* parent)
     txtName_->setFocus();
 
     CreateTimer();
+
+    // Wayland may maximize the window all the same; it then follows.
+    new WaylandMaximize(*this, DesignSize);
 }
 
 void Form1::SetUpWindow(const QPixmap& firTree) {
@@ -328,7 +117,7 @@ void Form1::SetUpWindow(const QPixmap& firTree) {
 // Kept by their place in Labels, for their buddies.
 QList<QLabel*> Form1::CreateLabels(const QPalette& onRed) {
     QList<QLabel*> labels;
-    labels.reserve(std::size(Labels));
+    labels.reserve(static_cast<qsizetype>(Labels.size()));
     for (const LabelLayout& layout : Labels) {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(layout.Name));
@@ -337,7 +126,7 @@ QList<QLabel*> Form1::CreateLabels(const QPalette& onRed) {
         label->setText(QString::fromLatin1(layout.Caption));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setGeometry(InPixels(layout.Place));
-        label->setFont(FontOf(layout.Face, layout.Points));
+        label->setFont(LabelFont(layout));
         QPalette palette = onRed;
         palette.setColor(QPalette::WindowText, QColor::fromRgb(layout.Colour));
         label->setPalette(palette);
@@ -364,31 +153,35 @@ void Form1::CreatePictures(const QPixmap& firTree, const QPalette& onRed) {
 }
 
 void Form1::CreateTextBoxes() {
-    const QFont boxFont = TextBoxFont(*this, Pixels(285));
+    const QFont boxFont = TextBoxFont(*this);
     for (const TextBoxLayout& layout : TextBoxes) {
-        QWidget* box;
-        if (layout.Shows == Field::Comments) {
-            txtComments_ = new MultiLineTextBox(this);
-            txtComments_->SetMaxLength(LayoutOf(Field::Comments).Width);
-            txtComments_->setLineWrapMode(QPlainTextEdit::NoWrap);
-            txtComments_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            txtComments_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            txtComments_->setTabChangesFocus(true);
-            box = txtComments_;
-        } else {
-            auto* line = new QLineEdit(this);
-            const int width = LayoutOf(layout.Shows).Width;
-            line->setMaxLength(StorableTextValidator::BoxMaxLength(width));
-            line->setValidator(new StorableTextValidator(width, line));
-            textBoxes_[static_cast<int>(layout.Shows)] = line;
-            box = line;
-        }
+        textBoxes_[static_cast<int>(layout.Shows)] = CreateTextBox(layout.Shows);
+        QWidget* box = TextBox(layout.Shows);
         box->setObjectName(QString::fromLatin1(layout.Name));
         box->setAccessibleName(QString::fromLatin1(layout.Holds));
         box->setFont(boxFont);
         box->setGeometry(InPixels(layout.Place));
     }
-    txtName_ = textBoxes_[static_cast<int>(Field::Name)];
+    txtName_ = std::get<QLineEdit*>(textBoxes_[static_cast<int>(Field::Name)]);
+}
+
+// The one place that tells the boxes apart: txtComments, the comments' box, is the one that
+// takes several lines; every other field has a single-line box.
+Form1::FieldBox Form1::CreateTextBox(Field shows) {
+    const int width = LayoutOf(shows).Width;
+    if (shows == Field::Comments) {
+        auto* comments = new MultiLineTextBox(this);
+        comments->SetMaxLength(width);
+        comments->setLineWrapMode(QPlainTextEdit::NoWrap);
+        comments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        comments->setTabChangesFocus(true);
+        return comments;
+    }
+    auto* line = new QLineEdit(this);
+    line->setMaxLength(StorableTextValidator::BoxMaxLength(width));
+    line->setValidator(new StorableTextValidator(width, line));
+    return line;
 }
 
 void Form1::TieLabelsToTextBoxes(const QList<QLabel*>& labels) {
@@ -404,7 +197,7 @@ void Form1::CreateButtons() {
         auto* button = new QPushButton(QString::fromLatin1(layout.Caption), this);
         button->setObjectName(QString::fromLatin1(layout.Name));
         button->setGeometry(InPixels(layout.Place));
-        button->setFont(ComicFont(8.25, layout.Underlined));
+        button->setFont(ButtonFont(layout));
         connect(button, &QPushButton::clicked, this,
                 [this, click = layout.Click] { Run([&] { click(browser_); }); });
         button->installEventFilter(this);
@@ -422,10 +215,8 @@ void Form1::CreateTimer() {
 }
 
 QWidget* Form1::TextBox(Field field) const {
-    if (field == Field::Comments) {
-        return txtComments_;
-    }
-    return textBoxes_[static_cast<int>(field)];
+    return std::visit([](auto* box) -> QWidget* { return box; },
+                      textBoxes_[static_cast<int>(field)]);
 }
 
 void Form1::Load() {
@@ -474,18 +265,14 @@ void Form1::End(int status) {
 }
 
 Text Form1::FieldText(Field field) const {
-    if (field == Field::Comments) {
-        return txtComments_->StoredText().toStdU16String();
-    }
-    return textBoxes_[static_cast<int>(field)]->text().toStdU16String();
+    return std::visit([](const auto* box) { return StoredTextOf(*box); },
+                      textBoxes_[static_cast<int>(field)])
+        .toStdU16String();
 }
 
 void Form1::SetFieldText(Field field, const Text& text) {
-    if (field == Field::Comments) {
-        txtComments_->SetStoredText(ToQString(text));
-    } else {
-        ShowStoredText(*textBoxes_[static_cast<int>(field)], ToQString(text));
-    }
+    std::visit([&text](auto* box) { ShowInBox(*box, ToQString(text)); },
+               textBoxes_[static_cast<int>(field)]);
 }
 
 void Form1::SetCaption(const Text& caption) {
@@ -521,55 +308,15 @@ void Form1::paintEvent(QPaintEvent* event) {
     // wholly inside the clip and takes the plain fill, where the one bounding rectangle is cut
     // against the clip span by span, at twice the cost.
     QPainter painter(this);
+    const QColor ground = QColor::fromRgb(Red);
     for (const QRect& rect : event->region()) {
-        painter.fillRect(rect, Red);
-    }
-}
-
-void Form1::showEvent(QShowEvent* event) {
-    FollowWaylandMaximize();
-    QWidget::showEvent(event);
-}
-
-// On Wayland, the toolkit's own title bar offers maximize whatever the window's flags, and the
-// compositor grants it: its next frame must then have the maximized size, or the compositor
-// drops the connection and the program with it. The toolkit sizes that frame by the window's
-// limits, so they are lifted as soon as maximize is asked, before the compositor's answer
-// comes in; the ground is painted wherever the window reaches. Back to normal, the fixed size
-// returns.
-void Form1::FollowWaylandMaximize() {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        return;
-    }
-    connect(windowHandle(), &QWindow::windowStateChanged, this, &Form1::LiftFixedSizeToMaximize,
-            Qt::UniqueConnection);
-}
-
-void Form1::LiftFixedSizeToMaximize(Qt::WindowState asked) {
-    if (asked == Qt::WindowMaximized) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
-}
-
-void Form1::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange) {
-        KeepFixedSizeUnlessMaximized();
-    }
-    QWidget::changeEvent(event);
-}
-
-// Only once the compositor has taken the window out of maximized: until then, every frame must
-// keep the maximized size.
-void Form1::KeepFixedSizeUnlessMaximized() {
-    if (!isMaximized() && minimumSize() != DesignSize) {
-        setFixedSize(DesignSize);
+        painter.fillRect(rect, ground);
     }
 }
 
 int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (style & 0xF0) {
+    switch (style & MB_ICONMASK) {
         case MB_ICONQUESTION:
             icon = QMessageBox::Question;
             break;
@@ -580,7 +327,7 @@ int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
             icon = QMessageBox::Information;
             break;
     }
-    const bool yesNo = (style & 0x0F) == MB_YESNO;
+    const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
     QString body = ToQString(text);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, ToQString(title), body,

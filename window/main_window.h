@@ -24,7 +24,8 @@
 //   GetRemaining        splits the seconds left into days, hours, minutes, seconds (Countdown)
 //
 // Each button's Click runs the function of the same name in commands.h, name_search.h or
-// about_box.h; the button table in main_window.cpp binds them.
+// about_box.h; the button table in form1_layout.cpp binds them. What the window is made of, the
+// places, captions, faces and colours of its controls, is in form1_layout.h.
 #pragma once
 
 #include <QByteArray>
@@ -34,6 +35,7 @@
 
 #include <array>
 #include <string>
+#include <variant>
 
 #include "countdown/countdown.h"
 #include "window/list_browser.h"
@@ -41,7 +43,6 @@
 
 class QCloseEvent;
 class QPaintEvent;
-class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QPalette;
@@ -86,11 +87,9 @@ class Form1 : public QWidget, public WindowOperations {
 
   protected:
     int ShowMessageBox(const Text& text, int style, const Text& title) override;
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     // The steps of building the window, in this order: the labels before the text boxes, so
@@ -104,6 +103,9 @@ class Form1 : public QWidget, public WindowOperations {
     void CreateButtons();
     void CreateTimer();
 
+    // A field's text box: a single-line box, or txtComments for the comments.
+    using FieldBox = std::variant<QLineEdit*, MultiLineTextBox*>;
+    FieldBox CreateTextBox(Field shows);
     QWidget* TextBox(Field field) const;
 
     // Runs one event's handler, unless the program is over; an error from it ends the program.
@@ -113,15 +115,10 @@ class Form1 : public QWidget, public WindowOperations {
     // No event of the window runs from here on.
     void Stop();
     void End(int status);
-    // Wayland only: a maximize that the title bar asks for is granted, not refused.
-    void FollowWaylandMaximize();
-    void LiftFixedSizeToMaximize(Qt::WindowState asked);
-    void KeepFixedSizeUnlessMaximized();
     // Raises and activates the window, or the box open on it, at a later start's request.
     void ComeForward(const QByteArray& activationToken);
 
-    std::array<QLineEdit*, FieldCount> textBoxes_{};  // by Field; none for Comments
-    MultiLineTextBox* txtComments_ = nullptr;
+    std::array<FieldBox, FieldCount> textBoxes_{};  // by Field
     QLineEdit* txtName_ = nullptr;
     QLabel* Label1_ = nullptr;
     QTimer* Timer1_ = nullptr;

@@ -153,7 +153,7 @@ void MultiLineTextBox::keyPressEvent(QKeyEvent* event) {
 
 void MultiLineTextBox::inputMethodEvent(QInputMethodEvent* event) {
     const QString committed = event->commitString();
-    QString storable = StorableText(committed, nullptr, true);
+    QString storable = StorableText(committed, {.KeepLineBreaks = true});
     storable.truncate(FitLength(storable, Room()));
     if (isReadOnly() || storable == committed) {
         QPlainTextEdit::inputMethodEvent(event);
@@ -170,7 +170,7 @@ void MultiLineTextBox::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    QString storable = StorableText(source->text(), nullptr, true);
+    QString storable = StorableText(source->text(), {.KeepLineBreaks = true});
     storable.truncate(FitLength(storable, Room()));
     QMimeData cut;
     cut.setText(storable);

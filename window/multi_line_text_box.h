@@ -22,7 +22,6 @@ class MultiLineTextBox : public QPlainTextEdit {
   public:
     explicit MultiLineTextBox(QWidget* parent = nullptr);
 
-    int MaxLength() const { return maxLength_; }
     void SetMaxLength(int maxLength) { maxLength_ = maxLength; }
 
     // The text as the list stores it: each line break in the box's form. Exactly the text last

@@ -28,7 +28,9 @@ bool IsLineBreak(QChar character) {
 
 }  // namespace
 
-QString StorableText(const QString& text, qsizetype* position, bool keepLineBreaks) {
+QString StorableText(const QString& text, StorableTextOptions options) {
+    qsizetype* const position = options.Position;
+    const bool keepLineBreaks = options.KeepLineBreaks;
     const QString composed = ComposedText(text, position);
     QString storable;
     storable.reserve(composed.size());
@@ -90,7 +92,7 @@ StorableTextValidator::StorableTextValidator(int width, QObject* parent)
 
 QValidator::State StorableTextValidator::validate(QString& text, int& position) const {
     qsizetype cursor = position;
-    text = StorableText(SingleLineText(text, &cursor), &cursor);
+    text = StorableText(SingleLineText(text, &cursor), {.Position = &cursor});
     const qsizetype excess = text.size() - width_;
     if (excess > 0) {
         const qsizetype from = std::max<qsizetype>(cursor - excess, 0);

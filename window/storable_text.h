@@ -14,10 +14,15 @@ class QLineEdit;
 
 namespace giftkeeper {
 
-// With `keepLineBreaks`, the line and paragraph separators, which the multi-line box stores as
-// its line breaks, stay too. `position`, a place in `text` such as the cursor, moves along.
-QString StorableText(const QString& text, qsizetype* position = nullptr,
-                     bool keepLineBreaks = false);
+struct StorableTextOptions {
+    // A place in the text, such as the cursor, that moves along; none when null.
+    qsizetype* Position = nullptr;
+    // Keeps the line and paragraph separators too, which the multi-line box stores as its line
+    // breaks.
+    bool KeepLineBreaks = false;
+};
+
+QString StorableText(const QString& text, StorableTextOptions options = {});
 
 // The text of a single-line box as a one-line field on the desktop keeps it: line breaks at
 // the end (CR, LF, CR LF, and the Unicode line and paragraph separators) are dropped, every

@@ -19,6 +19,9 @@ inline constexpr int MB_YESNO = 4;
 inline constexpr int MB_ICONQUESTION = 32;
 inline constexpr int MB_ICONEXCLAMATION = 48;
 inline constexpr int MB_ICONINFORMATION = 64;
+// The bits of a style that hold its button set, and those that hold its icon.
+inline constexpr int MB_TYPEMASK = 0x0F;
+inline constexpr int MB_ICONMASK = 0xF0;
 
 // Message box answers.
 inline constexpr int IDOK = 1;
