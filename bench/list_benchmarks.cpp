@@ -164,7 +164,7 @@ void DeleteFirst(benchmark::State& state) {
                            .prepare =
                                [&] {
                                    PutList(LargeList, "PHONE.DAT");
-                                   program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
+                                   program.browser.FileNum = ListFile::OpenList();
                                    program.browser.RecordCount = LargeList;
                                    program.GoTo(1);
                                }};
@@ -209,7 +209,7 @@ void DeleteSparseFirst(benchmark::State& state) {
                            .prepare =
                                [&] {
                                    PutSparseList();
-                                   program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
+                                   program.browser.FileNum = ListFile::OpenList();
                                    program.browser.RecordCount = SparseRecords;
                                    program.GoTo(1);
                                }};

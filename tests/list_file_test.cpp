@@ -42,7 +42,7 @@ TEST_F(ListFileTest, MissingListIsCreatedEmptyAsPhoneDat) {
     ListFile list = ListFile::OpenList();
     EXPECT_EQ(list.Name(), "Phone.Dat");
     EXPECT_THAT(DirectoryNames(), ElementsAre("Phone.Dat"));
-    EXPECT_EQ(list.CountRecords(804), 1);
+    EXPECT_EQ(list.CountRecords(), 1);
     EXPECT_EQ(list.ReadRecord(1), PersonRecord());
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
 }
