@@ -219,7 +219,7 @@ void MakeOwnList(int list, const std::string& name, const ListPlace& place) {
     ChangeMode(list, name, 0600);
 }
 
-// The list is now the file open as `descriptor`, called `name` in the place's folder.
+// The list is now the file that `status` describes, called `name` in the place's folder.
 void PlaceAt(ListPlace& place, const std::string& name, const struct stat& status) {
     place.Name = place.RealName = name;
     place.Device = status.st_dev;
