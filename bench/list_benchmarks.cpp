@@ -364,7 +364,7 @@ BENCHMARK(SearchNotFound)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSparseFindsLast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadSparseData)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(DeleteSparseFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Next)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Previous)->Unit(benchmark::kMicrosecond);
