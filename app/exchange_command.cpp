@@ -109,7 +109,7 @@ std::int64_t FirstNewRecord(std::int64_t length) {
 
 std::optional<ListFile> OpenListForReading() {
     ListPlace place = FindList();
-    if (place.name.empty()) {
+    if (place.Name.empty()) {
         return std::nullopt;
     }
     return ListFile::OpenForReading(std::move(place));
@@ -126,14 +126,13 @@ int RunExport(ExportFormat format, const std::string& output) {
         const std::unique_ptr<PeopleWriter> writer = MakeWriter(format);
         std::string text;
         writer->Begin(text);
-        ForEachPerson(*list, list->CountRecords(PersonRecord::StoredSize),
-                      [&](const PersonRecord& person) {
-                          writer->Write(person, text);
-                          if (text.size() >= (1 << 20)) {
-                              out.Write(text);
-                              text.clear();
-                          }
-                      });
+        ForEachPerson(*list, list->CountRecords(), [&](const PersonRecord& person) {
+            writer->Write(person, text);
+            if (text.size() >= (1 << 20)) {
+                out.Write(text);
+                text.clear();
+            }
+        });
         writer->End(text);
         out.Write(text);
         out.Finish();

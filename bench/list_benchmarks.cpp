@@ -2,7 +2,8 @@
 // What the list costs at 100,000 records (80.4 MB), each figure against the least that its work
 // needs, on the same list with the page cache warm: a search that finds nothing against reading
 // the file; a Delete against copying the file with the sync and rename a removal needs; Next,
-// Previous and New against one record read and written with the same sync; a search for the
+// Previous and New against one record read and written with the same sync, and New from a
+// record that is not the last against the two writes it makes in turn; a search for the
 // last person of a sparse list of 2^31 - 1 records (1.7 TB, two records of data) against reading
 // its data; a Delete of that list's first record against copying its data, moved by a record,
 // with the same sync and rename; and the peak memory of searching and deleting at 100,000 records
@@ -164,7 +165,7 @@ void DeleteFirst(benchmark::State& state) {
                            .prepare =
                                [&] {
                                    PutList(LargeList, "PHONE.DAT");
-                                   program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
+                                   program.browser.FileNum = ListFile::OpenList();
                                    program.browser.RecordCount = LargeList;
                                    program.GoTo(1);
                                }};
@@ -209,7 +210,7 @@ void DeleteSparseFirst(benchmark::State& state) {
                            .prepare =
                                [&] {
                                    PutSparseList();
-                                   program.browser.FileNum = ListFile::OpenExisting("PHONE.DAT");
+                                   program.browser.FileNum = ListFile::OpenList();
                                    program.browser.RecordCount = SparseRecords;
                                    program.GoTo(1);
                                }};
@@ -270,14 +271,39 @@ class RecordAppend : BaselineFile {
     off_t end_ = static_cast<off_t>(LargeList * RecordBytes);
 };
 
-// A command on the list of 100,000 at `record`, in turn with its baseline.
+// One record read and written in place, then one read and one written at the end of the file,
+// each with the same sync: the two writes, one after the other on the disk, that New makes from
+// a record that is not the last.
+class RecordInPlaceThenAppend : BaselineFile {
+  public:
+    void operator()() {
+        const off_t offset = static_cast<off_t>(LargeList / 2 * RecordBytes);
+        Move(offset, offset);
+        Move(end_ - RecordBytes, end_);
+        end_ += RecordBytes;
+    }
+
+  private:
+    off_t end_ = static_cast<off_t>(LargeList * RecordBytes);
+};
+
+// A command on the list of 100,000 at `record`, in turn with its baseline. With `stay` the
+// command starts at `record` every time; otherwise where the last one left it.
 template <typename Baseline>
-void CommandInTurn(benchmark::State& state, void (*command)(ListBrowser&), std::int32_t record) {
+void CommandInTurn(benchmark::State& state, void (*command)(ListBrowser&), std::int32_t record,
+                   bool stay = false) {
     PutList(LargeList, "PHONE.DAT");
     Program program;
     program.GoTo(record);
     Baseline baseline;
-    TimeInTurn(state, {.run = [&] { command(program.browser); }}, {.run = [&] { baseline(); }});
+    const Work figure{.run = [&] { command(program.browser); },
+                      .prepare =
+                          [&] {
+                              if (stay) {
+                                  program.GoTo(record);
+                              }
+                          }};
+    TimeInTurn(state, figure, {.run = [&] { baseline(); }});
 }
 
 void Next(benchmark::State& state) {
@@ -288,6 +314,9 @@ void Previous(benchmark::State& state) {
 }
 void New(benchmark::State& state) {
     CommandInTurn<RecordAppend>(state, cmdNew_Click, LargeList);
+}
+void NewFromMiddle(benchmark::State& state) {
+    CommandInTurn<RecordInPlaceThenAppend>(state, cmdNew_Click, LargeList / 2, true);
 }
 
 // The peak resident memory of a child that starts on a list of `records`, searches it for a
@@ -335,11 +364,12 @@ BENCHMARK(SearchNotFound)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSparseFindsLast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadSparseData)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(DeleteSparseFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Next)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Previous)->Unit(benchmark::kMicrosecond);
 BENCHMARK(New)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NewFromMiddle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PeakRssLarge)->Iterations(1);
 BENCHMARK(PeakRssSmall)->Iterations(1);
 
@@ -356,7 +386,7 @@ int main(int argc, char** argv) {
          {.title = "Delete record 1 of 100,000",
           .figure = "DeleteFirst",
           .baseline = "copying the list with the same sync and rename",
-          .goal = 1.25,
+          .goal = 1.10,
           .inTurn = true},
          {.title = "Delete record 1 of a sparse 2^31 - 1",
           .figure = "DeleteSparseFirst",
@@ -377,6 +407,11 @@ int main(int argc, char** argv) {
           .figure = "New",
           .baseline = "one record read and one appended with the same sync",
           .goal = 2,
+          .inTurn = true},
+         {.title = "New from record 50,000 of 100,000",
+          .figure = "NewFromMiddle",
+          .baseline = "one record written in place, then one appended, each synced",
+          .goal = 1.25,
           .inTurn = true},
          {"Peak memory, search and delete: 100,000 vs 10", "PeakRssLarge", "PeakRssSmall", 2,
           true}});

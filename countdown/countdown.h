@@ -11,7 +11,7 @@
 #include <ctime>
 #include <functional>
 
-#include "list/person_record.h"
+#include "text/text.h"
 
 namespace giftkeeper {
 

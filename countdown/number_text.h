@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "list/person_record.h"
+#include "text/text.h"
 
 namespace giftkeeper {
 

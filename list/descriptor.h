@@ -3,8 +3,6 @@
 // copy, the lock and every folder the list layer opens hold their descriptors in one.
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace giftkeeper {
@@ -26,12 +24,9 @@ class Descriptor {
     bool IsOpen() const { return descriptor_ >= 0; }
     // Hands the descriptor over; this one no longer closes it.
     int Release() { return std::exchange(descriptor_, -1); }
-    void Reset(int descriptor = -1) {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-        descriptor_ = descriptor;
-    }
+    // Closes the descriptor held, if any (in file_calls, with the layer's other calls), and
+    // holds `descriptor` instead.
+    void Reset(int descriptor = -1);
 
   private:
     int descriptor_ = -1;

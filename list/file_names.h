@@ -7,7 +7,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "list/descriptor.h"
@@ -34,8 +33,5 @@ std::string WorkingDirectoryName();
 // A descriptor of the working directory itself, for looking names up in it and syncing it (see
 // OpenFolder); a failure throws FileError naming the directory.
 Descriptor OpenWorkingDirectory();
-
-// The folder part and the last part of an absolute path: "/a/b" gives "/a" and "b".
-std::pair<std::string, std::string> SplitPath(const std::string& path);
 
 }  // namespace giftkeeper

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gift list on disk: one file of 804-byte person records, back to back, addressed by
-// record number from 1, with no header. Reads and writes go straight to the file.
+// record number from 1, with no header. Reads and writes go straight to the file. Finding and
+// opening the list is in list_place, its rewrite by a Delete in list_rewrite, and every system
+// call in file_calls.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,11 +16,18 @@
 
 #include "list/descriptor.h"
 #include "list/file_error.h"
-#include "list/list_lock.h"
 #include "list/list_place.h"
 #include "list/person_record.h"
 
 namespace giftkeeper {
+
+// Where record `number` starts in the file.
+constexpr std::int64_t RecordOffset(std::int32_t number) {
+    return static_cast<std::int64_t>(number - 1) * PersonRecord::StoredSize;
+}
+
+// Large reads of whole records, for scanning and copying: about 1 MiB.
+inline constexpr std::int32_t RecordsPerBlock = 1304;
 
 // The record count that a file length gives: length ÷ record length as a real number, rounded
 // to the nearest whole number with halves to the even neighbour; 0 becomes 1.
@@ -29,12 +38,8 @@ class ListFile {
   public:
     ListFile() = default;
 
-    // Opens the list found at `place` for reading and writing records. When there is none, a
-    // working copy left by a removal that was cut short becomes the list, if it is a plain file
-    // of the user's own with no other name; failing that, an empty "Phone.Dat" is created,
-    // 0600 whatever the umask, and as root given to the owner and group of the folder. A list
-    // recovered or created so is locked (TryLockList) as it is made, a recovered one before its
-    // rename; a list found is not locked.
+    // Opens the list found at `place` for reading and writing records, as OpenAtPlace does:
+    // recovering a working copy or creating the list when there is none.
     static ListFile OpenList(ListPlace place);
     // OpenList at FindList().
     static ListFile OpenList();
@@ -47,9 +52,6 @@ class ListFile {
     // window on the same list calls.
     static std::optional<ListFile> OpenLocked(ListPlace* heldElsewhere = nullptr);
 
-    // Opens an existing list in the working directory by its exact name.
-    static ListFile OpenExisting(const std::string& name);
-
     // Opens the list found at `place`, which must hold one, for reading only: for programs
     // that read the list while a window may have it open, and must neither create nor change
     // anything.
@@ -58,14 +60,14 @@ class ListFile {
     bool IsOpen() const { return descriptor_.IsOpen(); }
     // The file number: the POSIX descriptor.
     int Number() const { return descriptor_.Get(); }
-    const std::string& Name() const { return place_.name; }
+    const std::string& Name() const { return place_.Name; }
     const ListPlace& Place() const { return place_; }
 
     std::int64_t Length() const;
 
-    // RoundedRecordCount of the file's length; a file too long for 32-bit record numbers is
-    // an error rather than a wrapped count.
-    std::int32_t CountRecords(std::int32_t recordLength) const;
+    // RoundedRecordCount of the file's length in 804-byte records; a file too long for 32-bit
+    // record numbers is an error rather than a wrapped count.
+    std::int32_t CountRecords() const;
 
     // A record past the end of the file reads as blank; one partly past the end reads as the
     // bytes present followed by spaces. Reading never changes the file.
@@ -89,6 +91,15 @@ class ListFile {
     // WriteRecord for records that follow one another, in one write and one wait for the disk.
     void WriteRecords(std::int32_t first, std::span<const PersonRecord> records);
 
+    // New's write: the record on screen `saved` as record `savedNumber`, then `added` as record
+    // `addedNumber`, each on the disk before the next is tried. When the two lie side by side
+    // they go in one write and one wait for the disk; if that fails it is undone whole (the
+    // save with it), then the save alone is written again, since it was to reach the disk
+    // before the new record was tried, and the first failure is the one thrown. A failure of
+    // that second try is thrown in its place.
+    void SaveAndAdd(std::int32_t savedNumber, const PersonRecord& saved, std::int32_t addedNumber,
+                    const PersonRecord& added);
+
     // Flushes what was written to the disk.
     void Flush();
 
@@ -104,8 +115,13 @@ class ListFile {
     // keeps its name. A stale working copy is removed first only when it is a plain file of the
     // user's own with no other name; any other is left alone and the removal refused. Before the
     // rename and before the old name is removed, the list's name must still hold the open file;
-    // when it does not, nothing more is changed and FileError says so.
+    // when it does not, nothing more is changed and FileError says so. The replaced list stays
+    // open until CloseReplaced, since its last close frees its blocks and takes a while.
     void RemoveRecord(std::int32_t removed, std::int32_t count);
+
+    // Closes the list that the last RemoveRecord replaced, if it is still open, and reports
+    // what close reports. Close and the next RemoveRecord close it too.
+    void CloseReplaced();
 
   private:
     ListFile(Descriptor descriptor, ListPlace place)
@@ -115,9 +131,8 @@ class ListFile {
     static std::optional<ListFile> OpenListOrRace(ListPlace place);
 
     struct stat Status() const;
-    // Whether the list's name (the real file's, behind a symlink) still holds the open file.
-    bool IsStillNamed() const;
-    // Throws FileError when it does not.
+    // Throws FileError when the list's name (the real file's, behind a symlink) no longer
+    // holds the open file.
     void RequireStillNamed() const;
     // Removes the stale working copies before a removal, or refuses it.
     void ClearStaleCopies() const;
@@ -126,6 +141,9 @@ class ListFile {
 
     Descriptor descriptor_;
     ListPlace place_;
+    // The list that a RemoveRecord replaced, until it is closed.
+    Descriptor replaced_;
+    std::string replacedName_;
 };
 
 }  // namespace giftkeeper

@@ -6,9 +6,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,16 +37,13 @@ void RequireRegularFile(const struct stat& status, const std::string& name) {
 // The files of /proc, /sys and their kind are the kernel's settings and state, not stored data,
 // however regular they look.
 void RequireStoredFile(int file, const std::string& name) {
-    struct statfs system;
-    if (fstatfs(file, &system) != 0) {
-        throw FileError(name, errno);
-    }
-    constexpr decltype(system.f_type) pseudo[] = {
-        PROC_SUPER_MAGIC,   SYSFS_MAGIC,        DEBUGFS_MAGIC,       TRACEFS_MAGIC,
-        SECURITYFS_MAGIC,   CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC,
-        EFIVARFS_MAGIC,     PSTOREFS_MAGIC,     SELINUX_MAGIC,       SMACK_MAGIC,
-        DEVPTS_SUPER_MAGIC, BINFMTFS_MAGIC};
-    if (std::find(std::begin(pseudo), std::end(pseudo), system.f_type) != std::end(pseudo)) {
+    const long kind = FileSystemKind(file, name);
+    constexpr long pseudo[] = {PROC_SUPER_MAGIC,    SYSFS_MAGIC,      DEBUGFS_MAGIC,
+                               TRACEFS_MAGIC,       SECURITYFS_MAGIC, CGROUP_SUPER_MAGIC,
+                               CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC,     EFIVARFS_MAGIC,
+                               PSTOREFS_MAGIC,      SELINUX_MAGIC,    SMACK_MAGIC,
+                               DEVPTS_SUPER_MAGIC,  BINFMTFS_MAGIC};
+    if (std::find(std::begin(pseudo), std::end(pseudo), kind) != std::end(pseudo)) {
         throw FileError(name, "not a regular file");
     }
 }
@@ -148,24 +142,24 @@ ListPlace PlaceOfName(int working, const std::string& workingName, const std::st
             // A link in a folder that others may write to may have been planted by one of them,
             // to have the program write into a file of the user's; the user's own links, root's
             // and those of the file's owner are the ones trusted.
-            if (owner != geteuid() && owner != 0 && owner != status.st_uid) {
+            if (owner != EffectiveUser() && owner != 0 && owner != status.st_uid) {
                 throw FileError(name, "is a symlink made by another user, so it is not followed");
             }
         }
-        if (sharedSticky && status.st_uid != geteuid()) {
+        if (sharedSticky && status.st_uid != EffectiveUser()) {
             throw FileError(name, "belongs to another user, in a folder that others may write to");
         }
         RequireStoredFile(entry.Get(), name);
 
         ListPlace place;
-        place.name = name;
-        place.linked = !linkOwners.empty();
-        place.folderName = place.linked ? PathOf(folderParts, absolute) : workingName;
-        place.folder = place.linked ? OpenFolder(folder.Get(), ".", place.folderName)
+        place.Name = name;
+        place.Linked = !linkOwners.empty();
+        place.FolderName = place.Linked ? PathOf(folderParts, absolute) : workingName;
+        place.Folder = place.Linked ? OpenFolder(folder.Get(), ".", place.FolderName)
                                     : Duplicate(working, workingName);
-        place.realName = part;
-        place.device = status.st_dev;
-        place.inode = status.st_ino;
+        place.RealName = part;
+        place.Device = status.st_dev;
+        place.Inode = status.st_ino;
         return place;
     }
 }
@@ -190,9 +184,159 @@ ListPlace FindList() {
         throw *refused;
     }
     ListPlace place;
-    place.folderName = workingName;
-    place.folder = Duplicate(working.Get(), workingName);
+    place.FolderName = workingName;
+    place.Folder = Duplicate(working.Get(), workingName);
     return place;
+}
+
+bool NameHolds(int folder, const std::string& name, dev_t device, ino_t inode,
+               const std::string& message) {
+    const std::optional<struct stat> status = StatusAt(folder, name, message);
+    return status && status->st_dev == device && status->st_ino == inode;
+}
+
+bool IsStillNamed(const ListPlace& place) {
+    return NameHolds(place.Folder.Get(), place.RealName, place.Device, place.Inode, place.Name);
+}
+
+bool IsOwnWorkingCopy(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_uid == EffectiveUser() && status.st_nlink == 1;
+}
+
+void SyncFolder(const ListPlace& place) {
+    SyncFile(place.Folder.Get(), place.FolderName);
+}
+
+namespace {
+
+// A new list is for its owner's eyes only, whatever the umask; root making one in somebody's
+// folder makes it theirs, so that they can open it after.
+void MakeOwnList(int list, const std::string& name, const ListPlace& place) {
+    const struct stat folder = StatusOf(place.Folder.Get(), place.FolderName);
+    if (EffectiveUser() == 0 && folder.st_uid != 0) {
+        ChangeOwner(list, name, folder.st_uid, folder.st_gid);
+    }
+    ChangeMode(list, name, 0600);
+}
+
+// The list is now the file that `status` describes, called `name` in the place's folder.
+void PlaceAt(ListPlace& place, const std::string& name, const struct stat& status) {
+    place.Name = place.RealName = name;
+    place.Device = status.st_dev;
+    place.Inode = status.st_ino;
+}
+
+// What looking for a working copy to take as the list found.
+struct Recovery {
+    bool Found = false;  // a working copy of the user's own, with no list beside it
+    // That copy, become the list; nothing when its name or the list's changed meanwhile.
+    std::optional<Descriptor> List;
+};
+
+Recovery RecoverWorkingCopy(ListPlace& place) {
+    const int folder = place.Folder.Get();
+    const std::string created(CreatedListName);
+    for (const std::string& copy : NamesMatching(folder, place.FolderName, WorkingCopyName)) {
+        const Descriptor candidate = OpenIn(folder, copy, O_PATH | O_NOFOLLOW, copy);
+        if (!IsOwnWorkingCopy(StatusOf(candidate.Get(), copy))) {
+            continue;
+        }
+        // With no list beside it, a working copy is the complete result of a removal that was
+        // cut short between putting the copy in place of the list and its new name. It is
+        // opened and locked first, and after the rename its new name must hold it: a file
+        // swapped in for the copy meanwhile is not the list.
+        Descriptor descriptor = OpenIn(folder, copy, O_RDWR | O_NOFOLLOW, copy);
+        const struct stat status = StatusOf(descriptor.Get(), copy);
+        if (!IsOwnWorkingCopy(status)) {
+            return {.Found = true, .List = std::nullopt};
+        }
+        if (!TryLockList(descriptor.Get(), copy)) {
+            throw FileError(copy, "is in use by another program");
+        }
+        if (!RenameIfFree(folder, copy, created, copy)) {
+            return {.Found = true, .List = std::nullopt};
+        }
+        if (!NameHolds(folder, created, status.st_dev, status.st_ino, created)) {
+            // Put back what was renamed, unless something has taken the copy's name since.
+            RenameBackQuietly(folder, created, copy);
+            throw FileError(copy, "was replaced by another program while it became the list");
+        }
+        SyncFolder(place);
+        PlaceAt(place, created, status);
+        return {.Found = true, .List = std::move(descriptor)};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<Descriptor> OpenAtPlace(ListPlace& place) {
+    if (!place.Name.empty()) {
+        Descriptor descriptor =
+            OpenIn(place.Folder.Get(), place.RealName, O_RDWR | O_NOFOLLOW, place.Name);
+        const struct stat status = StatusOf(descriptor.Get(), place.Name);
+        if (status.st_dev != place.Device || status.st_ino != place.Inode) {
+            return std::nullopt;
+        }
+        return descriptor;
+    }
+    if (Recovery recovered = RecoverWorkingCopy(place); recovered.Found) {
+        return std::move(recovered.List);
+    }
+    const int folder = place.Folder.Get();
+    const std::string created(CreatedListName);
+    Descriptor descriptor;
+    try {
+        descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, created, 0600);
+    } catch (const FileError&) {
+        bool madeMeanwhile = false;
+        try {
+            madeMeanwhile = StatusAt(folder, created, created).has_value();
+        } catch (const FileError&) {
+            // The failure to create is the one to report.
+        }
+        if (madeMeanwhile) {
+            // Another start made it first.
+            return std::nullopt;
+        }
+        throw;
+    }
+    PlaceAt(place, created, StatusOf(descriptor.Get(), created));
+    if (!TryLockList(descriptor.Get(), created)) {
+        return std::nullopt;
+    }
+    MakeOwnList(descriptor.Get(), created, place);
+    // Records saved into it later are on the disk only if its name is too.
+    SyncFolder(place);
+    return descriptor;
+}
+
+Descriptor OpenAtPlaceForReading(const ListPlace& place) {
+    Descriptor descriptor =
+        OpenIn(place.Folder.Get(), place.RealName, O_RDONLY | O_NOFOLLOW, place.Name);
+    const struct stat status = StatusOf(descriptor.Get(), place.Name);
+    if (status.st_dev != place.Device || status.st_ino != place.Inode) {
+        throw FileError(place.Name, "was replaced while it was being opened");
+    }
+    return descriptor;
+}
+
+bool TryLockList(int descriptor, const std::string& name) {
+    switch (TakeWriteLock(descriptor, name)) {
+        case LockAnswer::Taken:
+            return true;
+        case LockAnswer::NoLocks:
+            // A file system without locks (some network ones): the list is used unlocked.
+            return true;
+        case LockAnswer::HeldElsewhere:
+            break;
+    }
+    // Every Giftkeeper takes a write lock. A read lock in the way is someone else's, and saying
+    // that the list is open in another window would send the user looking for one.
+    if (IsReadLocked(descriptor)) {
+        throw FileError(name, "is locked for reading by another program");
+    }
+    return false;
 }
 
 }  // namespace giftkeeper

@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace giftkeeper {
+#include "text/text.h"
 
-// Text as the program handles it: UTF-16 code units, the window toolkit's own, so every
-// character a record can hold is one unit and a field's width is a length.
-using Text = std::u16string;
+namespace giftkeeper {
 
 // In record order, which is also the order of the fields in the stored record.
 enum class Field {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "list/list_file.h"
 #include "records.h"
@@ -42,9 +44,24 @@ TEST_F(ListFileTest, MissingListIsCreatedEmptyAsPhoneDat) {
     ListFile list = ListFile::OpenList();
     EXPECT_EQ(list.Name(), "Phone.Dat");
     EXPECT_THAT(DirectoryNames(), ElementsAre("Phone.Dat"));
-    EXPECT_EQ(list.CountRecords(804), 1);
+    EXPECT_EQ(list.CountRecords(), 1);
     EXPECT_EQ(list.ReadRecord(1), PersonRecord());
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
+}
+
+// The search reads the list in blocks of 1304 records, and asks where the data lies only at the
+// end of what it last found: a dense list is read through, block after block.
+TEST_F(ListFileTest, FindRecordFindsEachRecordOnEitherSideOfABlockBoundary) {
+    WriteBytes("Phone.Dat", NumberedRecords(3000));
+    const ListFile list = ListFile::OpenList();
+    for (const std::int32_t wanted : {1, 1304, 1305, 2608, 2609, 3000}) {
+        const std::string stored = NamedRecord("Person " + std::to_string(wanted));
+        EXPECT_EQ(list.FindRecord(3000,
+                                  [&](const unsigned char* record) {
+                                      return std::equal(stored.begin(), stored.end(), record);
+                                  }),
+                  wanted);
+    }
 }
 
 struct NamesCase {

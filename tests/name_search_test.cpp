@@ -28,7 +28,7 @@ TEST_P(FindNameTest, FindsTheFirstEqualStoredName) {
     }
     WriteBytes("Phone.Dat", bytes);
     const ListFile list = ListFile::OpenList();
-    const std::int32_t count = list.CountRecords(804);
+    const std::int32_t count = list.CountRecords();
     EXPECT_EQ(FindName(list, count, UpperCaseText(GetParam().searched)), GetParam().found);
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/commands.h"
 
-#include <array>
 #include <cerrno>
 #include <limits>
 
@@ -13,26 +12,11 @@ void cmdNew_Click(ListBrowser& browser) {
         browser.SavecurrentRecord();
         throw FileError(browser.FileNum.Name(), EFBIG);
     }
-    PersonRecord blank;
-    blank.SetBlank();
-    if (browser.CurrentRecord == browser.RecordCount) {
-        // On the last record, the record on screen and the new one lie side by side: one write
-        // and one wait for the disk save them both.
-        browser.TakeRecordOnScreen();
-        const std::array<PersonRecord, 2> both = {browser.Person, blank};
-        try {
-            browser.FileNum.WriteRecords(browser.CurrentRecord, both);
-        } catch (const FileError&) {
-            // A failed write is undone whole, the save with it; the save alone was to reach the
-            // disk before the new record was tried, so it is written again, and the first
-            // failure is still the one reported.
-            browser.FileNum.WriteRecord(browser.CurrentRecord, browser.Person);
-            throw;
-        }
-    } else {
-        browser.SavecurrentRecord();
-        browser.FileNum.WriteRecord(browser.RecordCount + 1, blank);
-    }
+    const PersonRecord blank;
+    // The save, then the new record after the last: on the last record one write saves both.
+    browser.TakeRecordOnScreen();
+    browser.FileNum.SaveAndAdd(browser.CurrentRecord, browser.Person, browser.RecordCount + 1,
+                               blank);
     ++browser.RecordCount;
     browser.Person = blank;
     browser.CurrentRecord = browser.RecordCount;
@@ -74,6 +58,8 @@ void cmdDelete_Click(ListBrowser& browser) {
     browser.CurrentRecord = std::min(browser.CurrentRecord, browser.RecordCount);
     browser.ShowCurrentRecord();
     browser.Window().FocusName();
+    // The old list is freed only now, once the new one is on screen.
+    browser.FileNum.CloseReplaced();
 }
 
 void cmdExit_Click(ListBrowser& browser) {

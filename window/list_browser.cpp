@@ -19,10 +19,10 @@ namespace {
 // it named "PHONE.DAT", keeps it. Empty when the folder cannot be told.
 std::string ListKey(const ListPlace& place) {
     struct stat folder {};
-    if (fstat(place.folder.Get(), &folder) != 0) {
+    if (fstat(place.Folder.Get(), &folder) != 0) {
         return std::string();
     }
-    std::string name = place.realName.empty() ? std::string(CreatedListName) : place.realName;
+    std::string name = place.RealName.empty() ? std::string(CreatedListName) : place.RealName;
     for (char& character : name) {
         if (character >= 'a' && character <= 'z') {
             character = static_cast<char>(character - 'a' + 'A');
@@ -58,7 +58,7 @@ void ListBrowser::Load() {
         window_.AnswerLaterStarts(listKey);
     }
     CurrentRecord = 1;
-    RecordCount = FileNum.CountRecords(RecordLen);
+    RecordCount = FileNum.CountRecords();
     ShowCurrentRecord();
 }
 

@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (browser.FileNum.IsOpen()) {  // Exit closes it
             std::vector<PersonRecord> people;
-            ForEachPerson(browser.FileNum, browser.FileNum.CountRecords(804),
+            ForEachPerson(browser.FileNum, browser.FileNum.CountRecords(),
                           [&](const PersonRecord& person) { people.push_back(person); });
             CheckReadBack(people, false);
         }

@@ -90,7 +90,7 @@ class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterfa
     std::string NextStartSees() {
         ListFile list = ListFile::OpenList();
         const std::string bytes = ReadBytes(list.Name());
-        const std::int32_t count = list.CountRecords(804);
+        const std::int32_t count = list.CountRecords();
         if (count > 1) {
             list.RemoveRecord(1, count);
             EXPECT_EQ(ReadBytes("PHONE.DAT"), bytes.substr(804)) << "a later removal";
