@@ -22,11 +22,11 @@
 #include <memory>
 #include <string>
 
-#include "answering_window.h"
 #include "bench_lists.h"
 #include "paired_report.h"
-#include "program_logic.h"
-#include "records.h"
+#include "support/answering_window.h"
+#include "support/program_logic.h"
+#include "support/records.h"
 #include "window/commands.h"
 #include "window/list_browser.h"
 #include "window/name_search.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "countdown/countdown.h"
-#include "fake_window.h"
+#include "support/fake_window.h"
 #include "window/countdown_timer.h"
 
 namespace giftkeeper {

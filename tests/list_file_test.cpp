@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "list/list_file.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 
 namespace giftkeeper {
 namespace {
@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RecordCountTest,
                                            CountCase{2011, 3}, CountCase{2814, 4},
                                            CountCase{804LL << 31, 1LL << 31}));
 
-class ListFileTest : public ScratchDirectory {};
+class ListFileTest : public ScratchFolderFixture {};
 
 TEST_F(ListFileTest, MissingListIsCreatedEmptyAsPhoneDat) {
     ListFile list = ListFile::OpenList();
@@ -52,7 +52,8 @@ struct NamesCase {
     std::string opened;
 };
 
-class ListNamesTest : public ScratchDirectory, public ::testing::WithParamInterface<NamesCase> {};
+class ListNamesTest : public ScratchFolderFixture,
+                      public ::testing::WithParamInterface<NamesCase> {};
 
 TEST_P(ListNamesTest, ListIsFoundInAnyLetterCaseAndNothingIsDeleted) {
     for (const std::string& name : GetParam().present) {
@@ -119,7 +120,8 @@ struct RemovalCase {
     std::string after;
 };
 
-class RemovalTest : public ScratchDirectory, public ::testing::WithParamInterface<RemovalCase> {};
+class RemovalTest : public ScratchFolderFixture,
+                    public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(RemovalTest, RewritesTheListWithoutTheRecord) {
     const RemovalCase& removal = GetParam();
@@ -181,7 +183,7 @@ struct StaleCopyCase {
     bool needsRoot = false;  // to give a file to another user
 };
 
-class StaleCopyTest : public ScratchDirectory,
+class StaleCopyTest : public ScratchFolderFixture,
                       public ::testing::WithParamInterface<StaleCopyCase> {};
 
 // Only a stale copy that start-up would take as the user's own list is the user's to remove:

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "window/commands.h"
 #include "window/name_search.h"
 
@@ -19,7 +19,7 @@ struct FindCase {
     std::int32_t found;  // 0: not found
 };
 
-class FindNameTest : public ScratchDirectory, public ::testing::WithParamInterface<FindCase> {};
+class FindNameTest : public ScratchFolderFixture, public ::testing::WithParamInterface<FindCase> {};
 
 TEST_P(FindNameTest, FindsTheFirstEqualStoredName) {
     std::string bytes;
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"BlankRecordsPastTheEnd", {}, u"Ann", 0}),
     [](const auto& info) { return info.param.name; });
 
-class SearchTest : public BrowserTest {};
+class SearchTest : public BrowserFixture {};
 
 TEST_F(SearchTest, MatchSavesTheRecordOnScreenAndMovesWithoutFocus) {
     StartOn(NumberedRecords(3));

@@ -18,8 +18,8 @@
 
 #include "app/exchange_command.h"
 #include "every_kind_of_person.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 
 extern char** environ;
 
@@ -83,7 +83,7 @@ std::string ListOf(const std::vector<PersonRecord>& people) {
     return bytes;
 }
 
-class ExchangeProgramTest : public ScratchDirectory {
+class ExchangeProgramTest : public ScratchFolderFixture {
   protected:
     // What an export or an import may not touch: the folder's names and the list's bytes and
     // time of change.

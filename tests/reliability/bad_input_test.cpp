@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "window/commands.h"
 
 namespace giftkeeper {
 namespace {
 
-class BadInputTest : public ScratchDirectory {};
+class BadInputTest : public ScratchFolderFixture {};
 
 // Starts the program on the working directory as it is; gives the error that stopped it, or
 // nothing when the list opened.
@@ -55,7 +55,8 @@ struct SparseCase {
     bool numberable;
 };
 
-class SparseListTest : public ScratchDirectory, public ::testing::WithParamInterface<SparseCase> {};
+class SparseListTest : public ScratchFolderFixture,
+                       public ::testing::WithParamInterface<SparseCase> {};
 
 TEST_P(SparseListTest, ACountPastTheLastRecordNumberIsAnErrorNotAWrappedCount) {
     const std::int64_t length = GetParam().length;
@@ -82,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SparseListTest,
                                            SparseCase{804 * LastNumber + 402, false},
                                            SparseCase{804 * (LastNumber + 1), false}));
 
-TEST_F(BrowserTest, EveryByteValueInEveryFieldShowsAndSurvivesAnUnchangedSave) {
+class ByteValueTest : public BrowserFixture {};
+
+TEST_F(ByteValueTest, EveryByteValueInEveryFieldShowsAndSurvivesAnUnchangedSave) {
     // Record r holds bytes r, r+1, ... inside each field, between two 'x' so that no space
     // lies at a field's edge, where showing the field would drop it.
     std::string bytes;
@@ -116,7 +119,7 @@ void PrintTo(const OddNameCase& odd, std::ostream* out) {
     *out << odd.name;
 }
 
-class OddListNameTest : public ScratchDirectory,
+class OddListNameTest : public ScratchFolderFixture,
                         public ::testing::WithParamInterface<OddNameCase> {};
 
 TEST_P(OddListNameTest, OpeningFailsClearlyAndChangesNothing) {

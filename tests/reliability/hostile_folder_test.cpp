@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "child_process.h"
-#include "fake_window.h"
-#include "program_logic.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 #include "window/list_browser.h"
 
 namespace giftkeeper {
@@ -179,7 +179,7 @@ void PrintTo(const FolderCase& setup, std::ostream* out) {
     *out << setup.name;
 }
 
-class HostileFolderTest : public ScratchDirectory,
+class HostileFolderTest : public ScratchFolderFixture,
                           public ::testing::WithParamInterface<FolderCase> {
   protected:
     ChildResult Start(const ProgramRun& run) {
@@ -680,7 +680,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Snapshot& files) { files["synced/gifts.dat"].bytes = Removed; }}),
     [](const auto& info) { return info.param.name; });
 
-class StartUpStepsTest : public ScratchDirectory {};
+class StartUpStepsTest : public ScratchFolderFixture {};
 
 std::vector<std::string> Lines(const std::string& output) {
     std::vector<std::string> lines;
@@ -725,7 +725,7 @@ void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& peop
     ASSERT_EQ(close(list), 0);
 }
 
-class SparseDeleteTest : public ScratchDirectory {};
+class SparseDeleteTest : public ScratchFolderFixture {};
 
 TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
     constexpr std::int64_t Records = 2147483647;
@@ -760,7 +760,7 @@ TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
     close(list);
 }
 
-class SparseSearchTest : public ScratchDirectory {};
+class SparseSearchTest : public ScratchFolderFixture {};
 
 TEST_F(SparseSearchTest, ReadsOnlyTheDataOfASparseList) {
     constexpr std::int64_t Records = 2147483647;

@@ -9,10 +9,10 @@
 #include <optional>
 #include <random>
 
-#include "fake_window.h"
 #include "list/list_file.h"
-#include "program_logic.h"
-#include "scratch_directory.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
+#include "support/scratch_folder_fixture.h"
 #include "window/commands.h"
 #include "window/name_search.h"
 
@@ -129,7 +129,7 @@ struct Model {
     }
 };
 
-class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<unsigned> {
+class ModelTest : public ScratchFolderFixture, public ::testing::WithParamInterface<unsigned> {
   protected:
     void Start() {
         program_.reset();

@@ -14,11 +14,11 @@
 #include <map>
 #include <string>
 
-#include "answering_window.h"
 #include "app/exchange_command.h"
 #include "disk_recording.h"
 #include "disk_steps.h"
-#include "program_logic.h"
+#include "support/answering_window.h"
+#include "support/program_logic.h"
 #include "window/commands.h"
 #include "window/list_browser.h"
 #include "window/name_search.h"

@@ -18,12 +18,12 @@
 
 #include "child_process.h"
 #include "disk_recording.h"
-#include "fake_window.h"
 #include "list/list_file.h"
 #include "power_cut_model.h"
-#include "program_logic.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 #include "window/list_browser.h"
 
 namespace giftkeeper {
@@ -136,7 +136,7 @@ StartUp StartProgram() {
     return seen;
 }
 
-class PowerCutWalkTest : public ScratchDirectory,
+class PowerCutWalkTest : public ScratchFolderFixture,
                          public ::testing::WithParamInterface<PowerCutCase> {
   protected:
     // Lays out the folders before the command and runs it in a child, recorded. Gives the

@@ -12,8 +12,8 @@
 
 #include "child_process.h"
 #include "list/list_file.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 
 namespace giftkeeper {
 namespace {
@@ -45,7 +45,7 @@ void PrintTo(const WalkCase& walk, std::ostream* out) {
     *out << walk.name;
 }
 
-class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterface<WalkCase> {
+class StepWalkTest : public ScratchFolderFixture, public ::testing::WithParamInterface<WalkCase> {
   protected:
     void Prepare() {
         for (const std::string& name : DirectoryNames()) {
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People}),
     [](const auto& info) { return info.param.name; });
 
-class FileSizeLimitTest : public ScratchDirectory {};
+class FileSizeLimitTest : public ScratchFolderFixture {};
 
 TEST_F(FileSizeLimitTest, NewBeyondTheLimitFailsAndLeavesTheSavedList) {
     for (const std::size_t room : {0, 400}) {
@@ -227,7 +227,7 @@ TEST_F(FileSizeLimitTest, NewBeyondTheLimitFailsAndLeavesTheSavedList) {
 // On the last record, New writes the save and the new record in one write. When that write
 // fails, the save still reaches the disk, as it does when it is written on its own first, and
 // nothing of the new record does.
-class NewOnTheLastRecordTest : public ScratchDirectory {};
+class NewOnTheLastRecordTest : public ScratchFolderFixture {};
 
 TEST_F(NewOnTheLastRecordTest, AFailedAppendKeepsTheSave) {
     const std::string saved =

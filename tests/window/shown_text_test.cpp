@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(giftkeeper::Field)
 
 namespace giftkeeper {
 
-class ShownTextTest : public ScratchFolderTest {
+class ShownTextTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:
@@ -48,12 +48,12 @@ class ShownTextTest : public ScratchFolderTest {
 
         // The record with the long text is first at start-up, second otherwise; a Search
         // finds it by the name "Zed" unless the name is the long text.
-        QByteArray wanted = Record({{field, text}});
+        QByteArray wanted = RecordArray({{field, text}});
         if (field != Field::Name) {
-            wanted = Record({{Field::Name, "Zed"}, {field, text}});
+            wanted = RecordArray({{Field::Name, "Zed"}, {field, text}});
         }
-        WriteList(when == QLatin1String("start-up") ? wanted + NamedRecord("Ann")
-                                                    : NamedRecord("Ann") + wanted);
+        WriteList(when == QLatin1String("start-up") ? wanted + NamedRecordArray("Ann")
+                                                    : NamedRecordArray("Ann") + wanted);
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         if (when == QLatin1String("Next")) {
