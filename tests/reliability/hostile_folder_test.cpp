@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "driven_commands.h"
 #include "support/fake_window.h"
 #include "support/program_logic.h"
 #include "support/records.h"
@@ -36,10 +37,10 @@ constexpr uid_t Alice = 4101;
 constexpr uid_t Bob = 4102;
 constexpr gid_t Family = 4200;
 
-const std::string OldList = NumberedRecords(3);
-const std::string Edited =
-    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
-const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
+// The lists the driven commands pass through.
+using driven::Edited;
+using driven::OldList;
+using driven::Removed;
 
 struct Entry {
     char type = '?';    // 'f' file, 'd' folder, 'l' symlink
@@ -704,8 +705,7 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     ASSERT_EQ(unlink("Phone.Dat"), 0);
     const long step = synced - steps.begin() + 1;
     const ChildResult failed =
-        RunChild(STEP_DRIVER, {"start"},
-                 {"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=EIO"});
+        RunChild(STEP_DRIVER, {"start"}, driven::FaultAt(static_cast<std::size_t>(step), "EIO"));
     EXPECT_EQ(failed.exitStatus, 2);
     EXPECT_EQ(failed.output, "error: " + path_ + ": Input/output error\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");

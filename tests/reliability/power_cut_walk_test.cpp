@@ -18,6 +18,7 @@
 
 #include "child_process.h"
 #include "disk_recording.h"
+#include "driven_commands.h"
 #include "list/list_file.h"
 #include "power_cut_model.h"
 #include "support/fake_window.h"
@@ -31,13 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string OldList = NumberedRecords(3);
-const std::string Edited =
-    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
-const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
-// What an import adds, and the file it reads them from.
-const std::string People = "Name\r\nAnn\r\nBo\r\n";
-const std::string Added = NamedRecord("Ann") + NamedRecord("Bo");
+// The lists the driven commands pass through.
+using driven::Added;
+using driven::Edited;
+using driven::OldList;
+using driven::People;
+using driven::Removed;
+using driven::StaleCopy;
 constexpr std::int64_t Sector = 512;
 constexpr std::int64_t RecordBytes = 804;
 
@@ -154,7 +155,7 @@ class PowerCutWalkTest : public ScratchFolderFixture,
             fs::create_symlink("../real/Phone.Dat", "Phone.Dat");
         }
         if (walk.layout != Layout::FirstStart) {
-            WriteBytes("PHONE.TMP", "left over from a removal cut short");
+            WriteBytes("PHONE.TMP", StaleCopy);
         }
         power_cut::Image before = power_cut::Snapshot(root.string());
         std::vector<std::string> arguments = {walk.command};

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "driven_commands.h"
 #include "list/list_file.h"
 #include "support/records.h"
 #include "support/scratch_folder_fixture.h"
@@ -20,13 +21,14 @@ namespace {
 
 using ::testing::Contains;
 
-const std::string OldList = NumberedRecords(3);
-const std::string Edited =
-    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
-const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
-// What an import adds, and the file it reads them from.
-const std::string People = "Name\r\nAnn\r\nBo\r\n";
-const std::string Added = NamedRecord("Ann") + NamedRecord("Bo");
+// The lists the driven commands pass through.
+using driven::Added;
+using driven::Edited;
+using driven::FaultAt;
+using driven::OldList;
+using driven::People;
+using driven::Removed;
+using driven::StaleCopy;
 
 struct WalkCase {
     std::string name;
@@ -56,7 +58,7 @@ class StepWalkTest : public ScratchFolderFixture, public ::testing::WithParamInt
             if (GetParam().attribute) {
                 ASSERT_EQ(setxattr(GetParam().listName.c_str(), "user.origin", "sync", 4, 0), 0);
             }
-            WriteBytes("PHONE.TMP", "left over from a removal cut short");
+            WriteBytes("PHONE.TMP", StaleCopy);
         }
         if (!GetParam().importFile.empty()) {
             WriteBytes("people.csv", GetParam().importFile);
@@ -135,8 +137,7 @@ TEST_P(StepWalkTest, CrashAtAnyStepLeavesACompleteOldOrNewList) {
     for (std::size_t step = 1; step <= steps.size(); ++step) {
         SCOPED_TRACE("crash before step " + std::to_string(step) + ": " + steps[step - 1]);
         Prepare();
-        const ChildResult crashed =
-            Run({"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=crash"});
+        const ChildResult crashed = Run(FaultAt(step, "crash"));
         EXPECT_EQ(crashed.signal, SIGKILL);
         EXPECT_THAT(GetParam().states, Contains(NextStartSees()));
     }
@@ -150,8 +151,7 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
             SCOPED_TRACE(std::string(action) + " at step " + std::to_string(step) + ": " +
                          steps[step - 1]);
             Prepare();
-            const ChildResult failed = Run({"GIFTKEEPER_STEP=" + std::to_string(step),
-                                            std::string("GIFTKEEPER_STEP_ACTION=") + action});
+            const ChildResult failed = Run(FaultAt(step, action));
             // Closing a descriptor that wrote nothing, a folder or a list not yet written
             // through, cannot lose anything; when it fails the command may go on.
             const bool wroteNothing =
@@ -185,8 +185,7 @@ TEST_P(StepWalkTest, ShortWritesAndCopiesAreCompleted) {
         for (const std::string& action : actions) {
             SCOPED_TRACE(action + " at step " + std::to_string(step));
             Prepare();
-            const ChildResult run = Run(
-                {"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=" + action});
+            const ChildResult run = Run(FaultAt(step, action));
             EXPECT_EQ(run.exitStatus, 0) << run.output;
             EXPECT_EQ(NextStartSees(), GetParam().states.back());
         }
@@ -208,6 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"ImportOtherSpelling", "import", "PHONE.DAT", {OldList, OldList + Added}, People},
         WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People}),
     [](const auto& info) { return info.param.name; });
+
+// A fault the driver does not know would run the command undisturbed, and a walk of such faults
+// would pass testing nothing.
+class StepDriverTest : public ScratchFolderFixture {};
+
+TEST_F(StepDriverTest, RefusesAFaultItDoesNotKnowBeforeAnyStep) {
+    for (const char* fault : {"ENOSPACE", "eio", "crash ", ""}) {
+        SCOPED_TRACE(std::string("fault \"") + fault + "\"");
+        WriteBytes("Phone.Dat", OldList);
+        const ChildResult refused = RunChild(STEP_DRIVER, {"new"}, FaultAt(1, fault));
+        EXPECT_EQ(refused.exitStatus, 64);
+        EXPECT_EQ(refused.output, "");
+        EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Phone.Dat"});
+        EXPECT_EQ(ReadBytes("Phone.Dat"), OldList);
+    }
+}
 
 class FileSizeLimitTest : public ScratchFolderFixture {};
 
@@ -236,9 +251,9 @@ TEST_F(NewOnTheLastRecordTest, AFailedAppendKeepsTheSave) {
         std::vector<std::string> environment;
         std::string reason;
     } cases[] = {
-        {{"GIFTKEEPER_STEP=1", "GIFTKEEPER_STEP_ACTION=ENOSPC"}, "No space left on device"},
-        {{"GIFTKEEPER_STEP=1", "GIFTKEEPER_STEP_ACTION=EIO"}, "Input/output error"},
-        {{"GIFTKEEPER_STEP=2", "GIFTKEEPER_STEP_ACTION=EIO"}, "Input/output error"},
+        {FaultAt(1, "ENOSPC"), "No space left on device"},
+        {FaultAt(1, "EIO"), "Input/output error"},
+        {FaultAt(2, "EIO"), "Input/output error"},
         {{"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size())}, "File too large"},
         {{"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size() + 400)}, "File too large"},
     };
