@@ -89,36 +89,36 @@ TEST_F(CommandsTest, ASecondStartBringsTheFirstWindowForward) {
     ASSERT_TRUE(Exists("PHONE.DAT"));
 
     ProgramLogic<FakeWindow> second;
-    second.window.OtherWindowComesForward = true;
-    second.browser.Load();
-    EXPECT_THAT(second.window.AskedForward, ElementsAre(key));
-    EXPECT_THAT(second.window.Events, ElementsAre("end"));
-    EXPECT_EQ(second.window.AnsweringFor, "");
-    EXPECT_FALSE(second.browser.FileNum.IsOpen());
+    second.Window.OtherWindowComesForward = true;
+    second.Browser.Load();
+    EXPECT_THAT(second.Window.AskedForward, ElementsAre(key));
+    EXPECT_THAT(second.Window.Events, ElementsAre("end"));
+    EXPECT_EQ(second.Window.AnsweringFor, "");
+    EXPECT_FALSE(second.Browser.FileNum.IsOpen());
 }
 
 struct EndCase {
-    std::string name;
-    int records;
-    std::int32_t at;
-    void (*command)(ListBrowser&);
-    Text message;
+    std::string Name;
+    int Records;
+    std::int32_t At;
+    void (*Command)(ListBrowser&);
+    Text Message;
 };
 
 class ListEndTest : public BrowserFixture, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(ListEndTest, BeepsSaysSoAndNeitherSavesNorMoves) {
     const EndCase& end = GetParam();
-    StartOn(NumberedRecords(end.records));
-    GoTo(end.at);
+    StartOn(NumberedRecords(end.Records));
+    GoTo(end.At);
     const Text caption = window.Caption;
     window.Type(Field::Name, u"Edited");
-    window.ExpectMessageBox(end.message, MB_ICONEXCLAMATION, u"glimmerday");
+    window.ExpectMessageBox(end.Message, MB_ICONEXCLAMATION, u"glimmerday");
 
-    end.command(browser);
+    end.Command(browser);
 
     EXPECT_THAT(window.Events, ElementsAre("beep", "box", "focus"));
-    EXPECT_EQ(ListBytes(), NumberedRecords(end.records));
+    EXPECT_EQ(ListBytes(), NumberedRecords(end.Records));
     EXPECT_EQ(window.Shown(Field::Name), u"Edited") << "the edits stay on screen, unsaved";
     EXPECT_EQ(window.Caption, caption);
 }
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"PreviousOfOne", 1, 1, cmdPrevious_Click, u"Beginning Of File!"},
                       EndCase{"NextAtLast", 3, 3, cmdNext_Click, u"End Of File!"},
                       EndCase{"PreviousAtFirst", 3, 1, cmdPrevious_Click, u"Beginning Of File!"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(CommandsTest, NextAndPreviousSaveTheRecordOnScreenThenMove) {
     StartOn(NumberedRecords(3));
@@ -171,28 +171,28 @@ TEST_F(CommandsTest, NewAtTheLastRecordNumberFailsWithoutWriting) {
 }
 
 struct DeleteCase {
-    std::string name;
-    int records;
-    std::int32_t at;
-    std::string after;
-    Text shown;
-    Text caption;
+    std::string Name;
+    int Records;
+    std::int32_t At;
+    std::string After;
+    Text Shown;
+    Text Caption;
 };
 
 class DeleteTest : public BrowserFixture, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(DeleteTest, RemovesTheRecordOnScreenEditsAndAll) {
     const DeleteCase& removal = GetParam();
-    StartOn(NumberedRecords(removal.records));
-    GoTo(removal.at);
+    StartOn(NumberedRecords(removal.Records));
+    GoTo(removal.At);
     window.Type(Field::Name, u"Edited");
     window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDYES);
 
     cmdDelete_Click(browser);
 
-    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.after);
-    EXPECT_EQ(window.Shown(Field::Name), removal.shown);
-    EXPECT_EQ(window.Caption, removal.caption);
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.After);
+    EXPECT_EQ(window.Shown(Field::Name), removal.Shown);
+    EXPECT_EQ(window.Caption, removal.Caption);
     EXPECT_THAT(window.Events, ElementsAre("box", "focus"));
 }
 
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"Last", 3, 3, NumberedRecords(2), u"Person 2",
                                  u"Glimmerday List Person #  2 Of  2"},
                       DeleteCase{"Only", 1, 1, "", u"", u"Glimmerday List Person #  1 Of  1"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(CommandsTest, DeleteAnsweredNoKeepsTheFileAndTheEdits) {
     StartOn(NumberedRecords(2));

@@ -21,15 +21,15 @@ namespace giftkeeper::disk_steps {
 namespace {
 
 struct State {
-    long plannedStep = 0;
-    Action action = Action::None;
-    int error = 0;
-    bool armed = false;
-    long taken = 0;
-    bool tracingReads = false;
-    std::string runAt;
-    std::string command;
-    std::vector<std::string> trace;
+    long PlannedStep = 0;
+    disk_steps::Action Action = disk_steps::Action::None;
+    int Error = 0;
+    bool Armed = false;
+    long Taken = 0;
+    bool TracingReads = false;
+    std::string RunAt;
+    std::string Command;
+    std::vector<std::string> Trace;
 };
 
 State& Current() {
@@ -56,37 +56,37 @@ std::string NameOf(int descriptor) {
 // Records the step; gives the action to take for it.
 Action Step(const char* call, const std::string& name) {
     State& state = Current();
-    if (!state.armed) {
+    if (!state.Armed) {
         return Action::None;
     }
-    ++state.taken;
-    state.trace.push_back(std::string(call) + " " + name);
-    if (!state.runAt.empty() && state.trace.back().starts_with(state.runAt)) {
-        state.runAt.clear();
-        state.armed = false;
-        [[maybe_unused]] const int status = std::system(state.command.c_str());
-        state.armed = true;
+    ++state.Taken;
+    state.Trace.push_back(std::string(call) + " " + name);
+    if (!state.RunAt.empty() && state.Trace.back().starts_with(state.RunAt)) {
+        state.RunAt.clear();
+        state.Armed = false;
+        [[maybe_unused]] const int status = std::system(state.Command.c_str());
+        state.Armed = true;
     }
-    if (state.taken != state.plannedStep) {
+    if (state.Taken != state.PlannedStep) {
         return Action::None;
     }
-    if (state.action == Action::Crash) {
+    if (state.Action == Action::Crash) {
         kill(getpid(), SIGKILL);
     }
-    return state.action;
+    return state.Action;
 }
 
 // Reads are no steps: they are traced only when asked for, as "pread <name> <offset> <size>".
 void Read(int descriptor, off_t offset, size_t size) {
     State& state = Current();
-    if (state.armed && state.tracingReads) {
-        state.trace.push_back("pread " + NameOf(descriptor) + " " + std::to_string(offset) + " " +
+    if (state.Armed && state.TracingReads) {
+        state.Trace.push_back("pread " + NameOf(descriptor) + " " + std::to_string(offset) + " " +
                               std::to_string(size));
     }
 }
 
 int Failed() {
-    errno = Current().error;
+    errno = Current().Error;
     return -1;
 }
 
@@ -127,26 +127,26 @@ mode_t ModeOf(int flags, va_list arguments) {
 }  // namespace
 
 void Plan(long step, Action action, int error) {
-    Current().plannedStep = step;
-    Current().action = action;
-    Current().error = error;
+    Current().PlannedStep = step;
+    Current().Action = action;
+    Current().Error = error;
 }
 
 void Arm(bool armed) {
-    Current().armed = armed;
+    Current().Armed = armed;
 }
 
 void PlanRun(const std::string& at, const std::string& command) {
-    Current().runAt = at;
-    Current().command = command;
+    Current().RunAt = at;
+    Current().Command = command;
 }
 
 void TraceReads(bool tracing) {
-    Current().tracingReads = tracing;
+    Current().TracingReads = tracing;
 }
 
 const std::vector<std::string>& Trace() {
-    return Current().trace;
+    return Current().Trace;
 }
 
 }  // namespace giftkeeper::disk_steps

@@ -30,8 +30,8 @@ class BrowserFixture : public ScratchFolderFixture {
     std::string ListBytes() const { return ReadBytes(browser.FileNum.Name()); }
 
     ProgramLogic<FakeWindow> program;
-    FakeWindow& window = program.window;
-    ListBrowser& browser = program.browser;
+    FakeWindow& window = program.Window;
+    ListBrowser& browser = program.Browser;
 };
 
 }  // namespace giftkeeper

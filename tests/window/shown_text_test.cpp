@@ -23,9 +23,9 @@ class ShownTextTest : public QtScratchFolderFixture {
         QTest::addColumn<QString>("when");
 
         const struct {
-            const char* box;
-            Field field;
-            QByteArray text;
+            const char* Box;
+            giftkeeper::Field Field;
+            QByteArray Text;
         } boxes[] = {
             {"txtName", Field::Name, "Maximiliane Wilhelmine von Hohenzollern"},
             {"txtWork", Field::WorkPhone, "030 555 0199 Durchwahl 12 (Sekretariat)"},
@@ -33,8 +33,8 @@ class ShownTextTest : public QtScratchFolderFixture {
         };
         for (const auto& box : boxes) {
             for (const char* when : {"start-up", "Next", "Search"}) {
-                QTest::addRow("%s at %s", box.box, when)
-                    << QString::fromLatin1(box.box) << box.field << box.text
+                QTest::addRow("%s at %s", box.Box, when)
+                    << QString::fromLatin1(box.Box) << box.Field << box.Text
                     << QString::fromLatin1(when);
             }
         }
