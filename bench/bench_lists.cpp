@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "records.h"
+#include "support/records.h"
 
 namespace giftkeeper::bench {
 

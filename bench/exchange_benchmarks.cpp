@@ -164,12 +164,12 @@ void Export(benchmark::State& state, ExportFormat format) {
     InFolder("export");
     WriteFile("Phone.Dat", list);
     const std::string output = "../out-" + ExportName(format);
-    const Work exportList{.run = [&] {
+    const Work exportList{.Run = [&] {
         if (RunExport(format, output) != 0) {
             state.SkipWithError("the export failed");
         }
     }};
-    const Work readAndWrite{.run = [&] {
+    const Work readAndWrite{.Run = [&] {
         ReadInBlocks("../list.dat");
         WriteAndSync("../baseline-" + ExportName(format), text, false);
     }};
@@ -182,7 +182,7 @@ void Import(benchmark::State& state, ExportFormat format) {
     const std::string file = "../" + ExportName(format);
     Exported(format);
     InFolder("import");
-    const Work importPeople{.run =
+    const Work importPeople{.Run =
                                 [&] {
                                     const ImportedPeople imported = ReadPeople(ReadInput(file));
                                     if (imported.people.size() != People().size() ||
@@ -191,8 +191,8 @@ void Import(benchmark::State& state, ExportFormat format) {
                                         state.SkipWithError("the import failed");
                                     }
                                 },
-                            .prepare = [] { std::filesystem::remove("Phone.Dat"); }};
-    const Work readAndWrite{.run = [&] {
+                            .Prepare = [] { std::filesystem::remove("Phone.Dat"); }};
+    const Work readAndWrite{.Run = [&] {
         ReadInBlocks(file);
         WriteAndSync("../baseline.dat", list, true);
     }};
@@ -233,26 +233,26 @@ int main(int argc, char** argv) {
         Fail("benchmark folder");
     }
     const int status = RunPairs(argc, argv,
-                                {{.title = "Export of 100,000 people to CSV",
-                                  .figure = "ExportCsv",
-                                  .baseline = "reading the list, writing as many bytes, one sync",
-                                  .goal = 20,
-                                  .inTurn = true},
-                                 {.title = "Export of 100,000 people to vCard",
-                                  .figure = "ExportVCard",
-                                  .baseline = "reading the list, writing as many bytes, one sync",
-                                  .goal = 20,
-                                  .inTurn = true},
-                                 {.title = "Import of 100,000 people from CSV",
-                                  .figure = "ImportCsv",
-                                  .baseline = "reading the file, writing the list, one sync",
-                                  .goal = 40,
-                                  .inTurn = true},
-                                 {.title = "Import of 100,000 people from vCard",
-                                  .figure = "ImportVCard",
-                                  .baseline = "reading the file, writing the list, one sync",
-                                  .goal = 40,
-                                  .inTurn = true}});
+                                {{.Title = "Export of 100,000 people to CSV",
+                                  .Figure = "ExportCsv",
+                                  .Baseline = "reading the list, writing as many bytes, one sync",
+                                  .Goal = 20,
+                                  .InTurn = true},
+                                 {.Title = "Export of 100,000 people to vCard",
+                                  .Figure = "ExportVCard",
+                                  .Baseline = "reading the list, writing as many bytes, one sync",
+                                  .Goal = 20,
+                                  .InTurn = true},
+                                 {.Title = "Import of 100,000 people from CSV",
+                                  .Figure = "ImportCsv",
+                                  .Baseline = "reading the file, writing the list, one sync",
+                                  .Goal = 40,
+                                  .InTurn = true},
+                                 {.Title = "Import of 100,000 people from vCard",
+                                  .Figure = "ImportVCard",
+                                  .Baseline = "reading the file, writing the list, one sync",
+                                  .Goal = 40,
+                                  .InTurn = true}});
     if (chdir("..") == 0) {
         std::filesystem::remove_all(folder);
     }

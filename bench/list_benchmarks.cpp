@@ -23,11 +23,11 @@
 #include <memory>
 #include <string>
 
-#include "answering_window.h"
 #include "bench_lists.h"
 #include "paired_report.h"
-#include "program_logic.h"
-#include "records.h"
+#include "support/answering_window.h"
+#include "support/program_logic.h"
+#include "support/records.h"
 #include "window/commands.h"
 #include "window/list_browser.h"
 #include "window/name_search.h"
@@ -43,29 +43,29 @@ constexpr std::int64_t RecordBytes = PersonRecord::StoredSize;
 // several times slower on some processors, and the pair would compare unlike with unlike.
 constexpr std::size_t BaselineBlockBytes = 1 << 20;
 struct PageAlignedBlock {
-    alignas(4096) char bytes[BaselineBlockBytes];
+    alignas(4096) char Bytes[BaselineBlockBytes];
 };
 
 // The program on a list of `records`, as after start-up, through a window that answers Yes and
 // searches for a name that is not there.
 // The list must be in place as PHONE.DAT.
 struct Program {
-    Program() { browser.Load(); }
+    Program() { Browser.Load(); }
     void GoTo(std::int32_t record) {
-        browser.CurrentRecord = record;
-        browser.ShowCurrentRecord();
+        Browser.CurrentRecord = record;
+        Browser.ShowCurrentRecord();
     }
 
-    ProgramLogic<AnsweringWindow> logic{[](const Text&, int) { return IDYES; },
+    ProgramLogic<AnsweringWindow> Logic{[](const Text&, int) { return IDYES; },
                                         [](const Text&) { return Text(u"Nobody Here"); }};
-    ListBrowser& browser = logic.browser;
+    ListBrowser& Browser = Logic.Browser;
 };
 
 void SearchNotFound(benchmark::State& state) {
     PutList(LargeList, "PHONE.DAT");
     Program program;
     for (auto _ : state) {
-        cmdSearch_Click(program.browser);
+        cmdSearch_Click(program.Browser);
     }
 }
 
@@ -75,7 +75,7 @@ void ReadWholeFile(benchmark::State& state) {
     const auto block = std::make_unique<PageAlignedBlock>();
     for (auto _ : state) {
         off_t offset = 0;
-        for (ssize_t got; (got = pread(file, block->bytes, BaselineBlockBytes, offset)) > 0;) {
+        for (ssize_t got; (got = pread(file, block->Bytes, BaselineBlockBytes, offset)) > 0;) {
             offset += got;
         }
         benchmark::DoNotOptimize(offset);
@@ -105,7 +105,7 @@ void SearchSparseFindsLast(benchmark::State& state) {
     Program program;
     for (auto _ : state) {
         const std::int32_t found =
-            FindName(program.browser.FileNum, program.browser.RecordCount, u"PERSON 2");
+            FindName(program.Browser.FileNum, program.Browser.RecordCount, u"PERSON 2");
         if (found != SparseRecords) {
             state.SkipWithError("the last person was not found");
         }
@@ -124,7 +124,7 @@ void ReadSparseData(benchmark::State& state) {
             const off_t hole = lseek(file, data, SEEK_HOLE);
             for (off_t offset = data; offset < hole;) {
                 const ssize_t got = pread(
-                    file, block->bytes, std::min<off_t>(BaselineBlockBytes, hole - offset), offset);
+                    file, block->Bytes, std::min<off_t>(BaselineBlockBytes, hole - offset), offset);
                 if (got <= 0) {
                     break;
                 }
@@ -161,16 +161,16 @@ void CopyListSyncRename() {
 void DeleteFirst(benchmark::State& state) {
     PutList(LargeList, "PHONE.DAT");
     Program program;
-    const Work deleteFirst{.run = [&] { cmdDelete_Click(program.browser); },
-                           .prepare =
+    const Work deleteFirst{.Run = [&] { cmdDelete_Click(program.Browser); },
+                           .Prepare =
                                [&] {
                                    PutList(LargeList, "PHONE.DAT");
-                                   program.browser.FileNum = ListFile::OpenList();
-                                   program.browser.RecordCount = LargeList;
+                                   program.Browser.FileNum = ListFile::OpenList();
+                                   program.Browser.RecordCount = LargeList;
                                    program.GoTo(1);
                                }};
-    const Work copySyncRename{.run = CopyListSyncRename,
-                              .prepare = [] { PutList(LargeList, BaselineList); }};
+    const Work copySyncRename{.Run = CopyListSyncRename,
+                              .Prepare = [] { PutList(LargeList, BaselineList); }};
     TimeInTurn(state, deleteFirst, copySyncRename);
 }
 
@@ -206,16 +206,16 @@ void CopySparseDataSyncRename() {
 void DeleteSparseFirst(benchmark::State& state) {
     PutSparseList();
     Program program;
-    const Work deleteFirst{.run = [&] { cmdDelete_Click(program.browser); },
-                           .prepare =
+    const Work deleteFirst{.Run = [&] { cmdDelete_Click(program.Browser); },
+                           .Prepare =
                                [&] {
                                    PutSparseList();
-                                   program.browser.FileNum = ListFile::OpenList();
-                                   program.browser.RecordCount = SparseRecords;
+                                   program.Browser.FileNum = ListFile::OpenList();
+                                   program.Browser.RecordCount = SparseRecords;
                                    program.GoTo(1);
                                }};
-    const Work copyData{.run = CopySparseDataSyncRename,
-                        .prepare = [] { PutSparseList(BaselineList); }};
+    const Work copyData{.Run = CopySparseDataSyncRename,
+                        .Prepare = [] { PutSparseList(BaselineList); }};
     TimeInTurn(state, deleteFirst, copyData);
 }
 
@@ -296,14 +296,14 @@ void CommandInTurn(benchmark::State& state, void (*command)(ListBrowser&), std::
     Program program;
     program.GoTo(record);
     Baseline baseline;
-    const Work figure{.run = [&] { command(program.browser); },
-                      .prepare =
+    const Work figure{.Run = [&] { command(program.Browser); },
+                      .Prepare =
                           [&] {
                               if (stay) {
                                   program.GoTo(record);
                               }
                           }};
-    TimeInTurn(state, figure, {.run = [&] { baseline(); }});
+    TimeInTurn(state, figure, {.Run = [&] { baseline(); }});
 }
 
 void Next(benchmark::State& state) {
@@ -334,8 +334,8 @@ void PeakRss(benchmark::State& state, std::int32_t records) {
             std::filesystem::copy_file(MasterList(records), "PHONE.DAT",
                                        std::filesystem::copy_options::overwrite_existing);
             Program* program = new Program;
-            cmdSearch_Click(program->browser);
-            cmdDelete_Click(program->browser);
+            cmdSearch_Click(program->Browser);
+            cmdDelete_Click(program->Browser);
             _exit(0);
         }
         int status = 0;
@@ -383,36 +383,36 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"Search that finds nothing, 100,000 records", "SearchNotFound", "ReadWholeFile", 1.5},
          {"Search for the last of a sparse 2^31 - 1", "SearchSparseFindsLast", "ReadSparseData", 2},
-         {.title = "Delete record 1 of 100,000",
-          .figure = "DeleteFirst",
-          .baseline = "copying the list with the same sync and rename",
-          .goal = 1.10,
-          .inTurn = true},
-         {.title = "Delete record 1 of a sparse 2^31 - 1",
-          .figure = "DeleteSparseFirst",
-          .baseline = "copying its data with the same sync and rename",
-          .goal = 2,
-          .inTurn = true},
-         {.title = "Next in 100,000 records",
-          .figure = "Next",
-          .baseline = "one record read and written in place with the same sync",
-          .goal = 2,
-          .inTurn = true},
-         {.title = "Previous in 100,000 records",
-          .figure = "Previous",
-          .baseline = "one record read and written in place with the same sync",
-          .goal = 2,
-          .inTurn = true},
-         {.title = "New in 100,000 records",
-          .figure = "New",
-          .baseline = "one record read and one appended with the same sync",
-          .goal = 2,
-          .inTurn = true},
-         {.title = "New from record 50,000 of 100,000",
-          .figure = "NewFromMiddle",
-          .baseline = "one record written in place, then one appended, each synced",
-          .goal = 1.25,
-          .inTurn = true},
+         {.Title = "Delete record 1 of 100,000",
+          .Figure = "DeleteFirst",
+          .Baseline = "copying the list with the same sync and rename",
+          .Goal = 1.10,
+          .InTurn = true},
+         {.Title = "Delete record 1 of a sparse 2^31 - 1",
+          .Figure = "DeleteSparseFirst",
+          .Baseline = "copying its data with the same sync and rename",
+          .Goal = 2,
+          .InTurn = true},
+         {.Title = "Next in 100,000 records",
+          .Figure = "Next",
+          .Baseline = "one record read and written in place with the same sync",
+          .Goal = 2,
+          .InTurn = true},
+         {.Title = "Previous in 100,000 records",
+          .Figure = "Previous",
+          .Baseline = "one record read and written in place with the same sync",
+          .Goal = 2,
+          .InTurn = true},
+         {.Title = "New in 100,000 records",
+          .Figure = "New",
+          .Baseline = "one record read and one appended with the same sync",
+          .Goal = 2,
+          .InTurn = true},
+         {.Title = "New from record 50,000 of 100,000",
+          .Figure = "NewFromMiddle",
+          .Baseline = "one record written in place, then one appended, each synced",
+          .Goal = 1.25,
+          .InTurn = true},
          {"Peak memory, search and delete: 100,000 vs 10", "PeakRssLarge", "PeakRssSmall", 2,
           true}});
     if (chdir("..") == 0) {

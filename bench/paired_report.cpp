@@ -14,10 +14,10 @@ constexpr char FigureSeconds[] = "figure_seconds";
 constexpr char BaselineSeconds[] = "baseline_seconds";
 
 struct Result {
-    double seconds = 0;
-    double peakRss = 0;
-    double figureSeconds = 0;  // of a benchmark timed in turn
-    double baselineSeconds = 0;
+    double Seconds = 0;
+    double PeakRss = 0;
+    double FigureSeconds = 0;  // of a benchmark timed in turn
+    double BaselineSeconds = 0;
 };
 
 // Keeps the median of each benchmark's repetitions, or its only run.
@@ -36,15 +36,15 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
                 continue;
             }
             Result result;
-            result.seconds =
+            result.Seconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const auto counter = [&run](const char* name) {
                 const auto found = run.counters.find(name);
                 return found == run.counters.end() ? 0.0 : found->second.value;
             };
-            result.peakRss = counter("peak_rss");
-            result.figureSeconds = counter(FigureSeconds);
-            result.baselineSeconds = counter(BaselineSeconds);
+            result.PeakRss = counter("peak_rss");
+            result.FigureSeconds = counter(FigureSeconds);
+            result.BaselineSeconds = counter(BaselineSeconds);
             results[run.run_name.function_name] = result;
         }
     }
@@ -78,11 +78,11 @@ void TimeInTurn(benchmark::State& state, const Work& figure, const Work& baselin
     int first = 0;
     for (auto _ : state) {
         for (const int side : {first, 1 - first}) {
-            if (sides[side]->prepare) {
-                sides[side]->prepare();
+            if (sides[side]->Prepare) {
+                sides[side]->Prepare();
             }
             const Clock::time_point start = Clock::now();
-            sides[side]->run();
+            sides[side]->Run();
             spent[side] += Clock::now() - start;
         }
         first = 1 - first;
@@ -119,8 +119,8 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs,
 
     bool allMet = true;
     for (const Pair& pair : pairs) {
-        const auto figure = reporter.results.find(pair.figure);
-        const auto baseline = reporter.results.find(pair.inTurn ? pair.figure : pair.baseline);
+        const auto figure = reporter.results.find(pair.Figure);
+        const auto baseline = reporter.results.find(pair.InTurn ? pair.Figure : pair.Baseline);
         const bool ranFigure = figure != reporter.results.end();
         const bool ranBaseline = baseline != reporter.results.end();
         if (!ranFigure && !ranBaseline) {
@@ -128,49 +128,49 @@ int RunPairs(int argc, char** argv, const std::vector<Pair>& pairs,
         }
         if (!ranFigure || !ranBaseline) {
             // A figure without its baseline means nothing; say which to add to the filter.
-            std::printf("%-52s not compared: %s did not run\n", pair.title.c_str(),
-                        (ranFigure ? pair.baseline : pair.figure).c_str());
+            std::printf("%-52s not compared: %s did not run\n", pair.Title.c_str(),
+                        (ranFigure ? pair.Baseline : pair.Figure).c_str());
             allMet = false;
             continue;
         }
         bool met;
-        if (pair.instructions) {
-            const double figureSeconds = figure->second.seconds;
-            const double baselineSeconds = baseline->second.seconds;
-            const std::optional<double> figureCount = instructionsOf(pair.figure);
-            const std::optional<double> baselineCount = instructionsOf(pair.baseline);
+        if (pair.Instructions) {
+            const double figureSeconds = figure->second.Seconds;
+            const double baselineSeconds = baseline->second.Seconds;
+            const std::optional<double> figureCount = instructionsOf(pair.Figure);
+            const std::optional<double> baselineCount = instructionsOf(pair.Baseline);
             if (!figureCount || !baselineCount) {
-                std::printf("%-52s not compared: instructions not counted\n", pair.title.c_str());
+                std::printf("%-52s not compared: instructions not counted\n", pair.Title.c_str());
                 allMet = false;
                 continue;
             }
             const double ratio = *figureCount / *baselineCount;
-            met = ratio <= pair.goal;
+            met = ratio <= pair.Goal;
             std::printf("%-52s %12s  baseline %12s  ratio %5.2f  goal <= %.2f  %s\n",
-                        pair.title.c_str(), Millions(*figureCount).c_str(),
-                        Millions(*baselineCount).c_str(), ratio, pair.goal, met ? "met" : "MISSED");
+                        pair.Title.c_str(), Millions(*figureCount).c_str(),
+                        Millions(*baselineCount).c_str(), ratio, pair.Goal, met ? "met" : "MISSED");
             std::printf("%-52s %12s  baseline %12s  ratio %5.2f  (wall time, not judged)\n", "",
                         Time(figureSeconds).c_str(), Time(baselineSeconds).c_str(),
                         figureSeconds / baselineSeconds);
-        } else if (pair.memory) {
+        } else if (pair.Memory) {
             const double difference =
-                (figure->second.peakRss - baseline->second.peakRss) / (1024.0 * 1024.0);
-            met = difference < pair.goal;
+                (figure->second.PeakRss - baseline->second.PeakRss) / (1024.0 * 1024.0);
+            met = difference < pair.Goal;
             std::printf(
                 "%-52s %9.1f MiB  baseline %9.1f MiB  difference %+.2f MiB  goal < %.0f MiB  %s\n",
-                pair.title.c_str(), figure->second.peakRss / 1048576.0,
-                baseline->second.peakRss / 1048576.0, difference, pair.goal,
+                pair.Title.c_str(), figure->second.PeakRss / 1048576.0,
+                baseline->second.PeakRss / 1048576.0, difference, pair.Goal,
                 met ? "met" : "MISSED");
         } else {
             const double figureSeconds =
-                pair.inTurn ? figure->second.figureSeconds : figure->second.seconds;
+                pair.InTurn ? figure->second.FigureSeconds : figure->second.Seconds;
             const double baselineSeconds =
-                pair.inTurn ? figure->second.baselineSeconds : baseline->second.seconds;
+                pair.InTurn ? figure->second.BaselineSeconds : baseline->second.Seconds;
             const double ratio = figureSeconds / baselineSeconds;
-            met = ratio <= pair.goal;
+            met = ratio <= pair.Goal;
             std::printf("%-52s %12s  baseline %12s  ratio %5.2f  goal <= %.2f  %s\n",
-                        pair.title.c_str(), Time(figureSeconds).c_str(),
-                        Time(baselineSeconds).c_str(), ratio, pair.goal, met ? "met" : "MISSED");
+                        pair.Title.c_str(), Time(figureSeconds).c_str(),
+                        Time(baselineSeconds).c_str(), ratio, pair.Goal, met ? "met" : "MISSED");
         }
         allMet = allMet && met;
     }

@@ -14,27 +14,27 @@ namespace giftkeeper::bench {
 
 // One piece of timed work, and what has to be done before each run of it, untimed.
 struct Work {
-    std::function<void()> run;
-    std::function<void()> prepare = {};
+    std::function<void()> Run;
+    std::function<void()> Prepare = {};
 };
 
 // Runs a figure's work and its baseline's in turn, one run of each per iteration, first one and
 // then the other first, each on a clock of its own: whatever else the machine does meanwhile,
 // a disk busy with another's writes above all, falls on both alike. Their mean times per run are
-// what a Pair `inTurn` compares.
+// what a Pair `InTurn` compares.
 void TimeInTurn(benchmark::State& state, const Work& figure, const Work& baseline);
 
 struct Pair {
-    std::string title;
-    std::string figure;    // benchmark names
-    std::string baseline;  // for a pair in turn, what the baseline is
-    double goal;           // the ratio may not exceed it; for memory pairs, the MiB difference
-    bool memory = false;   // compares the "peak_rss" counters (bytes) as a difference
-    bool inTurn = false;   // figure names one benchmark that times both sides with TimeInTurn
+    std::string Title;
+    std::string Figure;    // benchmark names
+    std::string Baseline;  // for a pair in turn, what the baseline is
+    double Goal;           // the ratio may not exceed it; for memory pairs, the MiB difference
+    bool Memory = false;   // compares the "peak_rss" counters (bytes) as a difference
+    bool InTurn = false;   // figure names one benchmark that times both sides with TimeInTurn
     // Compares the instructions of one run of each, counted by the counter given to RunPairs;
     // the times are shown beside them. For work whose wall time a busy machine makes too noisy
     // to judge, while its instruction count stays put.
-    bool instructions = false;
+    bool Instructions = false;
 };
 
 // The instructions that one run of a benchmark's work executes, or nothing when they could not

@@ -247,16 +247,16 @@ int main(int argc, char** argv) {
         Fail("benchmark folder");
     }
     const int status = RunPairs(argc, argv,
-                                {{.title = "Start-up on 100,000 records, to the first paint",
-                                  .figure = "StartUpLarge",
-                                  .baseline = "BareWindow",
-                                  .goal = 1.3,
-                                  .instructions = true},
-                                 {.title = "Start-up on 100,000 records against 1",
-                                  .figure = "StartUpLarge",
-                                  .baseline = "StartUpSmall",
-                                  .goal = 1.1,
-                                  .instructions = true}},
+                                {{.Title = "Start-up on 100,000 records, to the first paint",
+                                  .Figure = "StartUpLarge",
+                                  .Baseline = "BareWindow",
+                                  .Goal = 1.3,
+                                  .Instructions = true},
+                                 {.Title = "Start-up on 100,000 records against 1",
+                                  .Figure = "StartUpLarge",
+                                  .Baseline = "StartUpSmall",
+                                  .Goal = 1.1,
+                                  .Instructions = true}},
                                 InstructionsPerStart);
     if (chdir("..") == 0) {
         std::filesystem::remove_all(folder);

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_window.h"
+#include "support/fake_window.h"
 #include "window/about_box.h"
 
 namespace giftkeeper {

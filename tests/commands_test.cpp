@@ -9,7 +9,7 @@
 
 #include <limits>
 
-#include "browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "window/commands.h"
 
 namespace giftkeeper {
@@ -21,7 +21,9 @@ using Events = std::vector<std::string>;
 const std::string Ann = NamedRecord("Ann");
 const std::string Blank = NamedRecord("");
 
-TEST_F(BrowserTest, StartWithoutListShowsOneBlankRecordAndWritesNothing) {
+class CommandsTest : public BrowserFixture {};
+
+TEST_F(CommandsTest, StartWithoutListShowsOneBlankRecordAndWritesNothing) {
     StartWithoutList();
     EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  1");
     EXPECT_TRUE(window.AllFieldsEmpty());
@@ -30,7 +32,7 @@ TEST_F(BrowserTest, StartWithoutListShowsOneBlankRecordAndWritesNothing) {
     EXPECT_EQ(window.CountdownText, u"") << "the countdown shows from the first tick";
 }
 
-TEST_F(BrowserTest, StartShowsRecordOneTrimmed) {
+TEST_F(CommandsTest, StartShowsRecordOneTrimmed) {
     const std::string first = Record({{Field::Name, "  Ann Lee "}, {Field::Comments, "likes tea"}});
     StartOn(first + NumberedRecords(2));
     EXPECT_EQ(window.Caption, u"Glimmerday List Person #  1 Of  3");
@@ -39,7 +41,7 @@ TEST_F(BrowserTest, StartShowsRecordOneTrimmed) {
     EXPECT_EQ(window.Shown(Field::Coat), u"");
 }
 
-TEST_F(BrowserTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
+TEST_F(CommandsTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
     WriteBytes("Phone.Dat", Ann);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -78,7 +80,7 @@ TEST_F(BrowserTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
 // A later start on the list asks the window that has it open to come forward, by the key that
 // window answers on, which a Delete, renaming the list "PHONE.DAT", keeps; once it comes, the
 // later start ends without a box.
-TEST_F(BrowserTest, ASecondStartBringsTheFirstWindowForward) {
+TEST_F(CommandsTest, ASecondStartBringsTheFirstWindowForward) {
     StartOn(Ann + NumberedRecords(1));
     const std::string key = window.AnsweringFor;
     ASSERT_FALSE(key.empty());
@@ -87,36 +89,36 @@ TEST_F(BrowserTest, ASecondStartBringsTheFirstWindowForward) {
     ASSERT_TRUE(Exists("PHONE.DAT"));
 
     ProgramLogic<FakeWindow> second;
-    second.window.OtherWindowComesForward = true;
-    second.browser.Load();
-    EXPECT_THAT(second.window.AskedForward, ElementsAre(key));
-    EXPECT_THAT(second.window.Events, ElementsAre("end"));
-    EXPECT_EQ(second.window.AnsweringFor, "");
-    EXPECT_FALSE(second.browser.FileNum.IsOpen());
+    second.Window.OtherWindowComesForward = true;
+    second.Browser.Load();
+    EXPECT_THAT(second.Window.AskedForward, ElementsAre(key));
+    EXPECT_THAT(second.Window.Events, ElementsAre("end"));
+    EXPECT_EQ(second.Window.AnsweringFor, "");
+    EXPECT_FALSE(second.Browser.FileNum.IsOpen());
 }
 
 struct EndCase {
-    std::string name;
-    int records;
-    std::int32_t at;
-    void (*command)(ListBrowser&);
-    Text message;
+    std::string Name;
+    int Records;
+    std::int32_t At;
+    void (*Command)(ListBrowser&);
+    Text Message;
 };
 
-class ListEndTest : public BrowserTest, public ::testing::WithParamInterface<EndCase> {};
+class ListEndTest : public BrowserFixture, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(ListEndTest, BeepsSaysSoAndNeitherSavesNorMoves) {
     const EndCase& end = GetParam();
-    StartOn(NumberedRecords(end.records));
-    GoTo(end.at);
+    StartOn(NumberedRecords(end.Records));
+    GoTo(end.At);
     const Text caption = window.Caption;
     window.Type(Field::Name, u"Edited");
-    window.ExpectMessageBox(end.message, MB_ICONEXCLAMATION, u"glimmerday");
+    window.ExpectMessageBox(end.Message, MB_ICONEXCLAMATION, u"glimmerday");
 
-    end.command(browser);
+    end.Command(browser);
 
     EXPECT_THAT(window.Events, ElementsAre("beep", "box", "focus"));
-    EXPECT_EQ(ListBytes(), NumberedRecords(end.records));
+    EXPECT_EQ(ListBytes(), NumberedRecords(end.Records));
     EXPECT_EQ(window.Shown(Field::Name), u"Edited") << "the edits stay on screen, unsaved";
     EXPECT_EQ(window.Caption, caption);
 }
@@ -127,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"PreviousOfOne", 1, 1, cmdPrevious_Click, u"Beginning Of File!"},
                       EndCase{"NextAtLast", 3, 3, cmdNext_Click, u"End Of File!"},
                       EndCase{"PreviousAtFirst", 3, 1, cmdPrevious_Click, u"Beginning Of File!"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
-TEST_F(BrowserTest, NextAndPreviousSaveTheRecordOnScreenThenMove) {
+TEST_F(CommandsTest, NextAndPreviousSaveTheRecordOnScreenThenMove) {
     StartOn(NumberedRecords(3));
     window.Type(Field::Name, u"Zed");
     cmdNext_Click(browser);
@@ -145,13 +147,13 @@ TEST_F(BrowserTest, NextAndPreviousSaveTheRecordOnScreenThenMove) {
     EXPECT_THAT(window.Events, ElementsAre("focus", "focus"));
 }
 
-TEST_F(BrowserTest, SavingAnUnchangedRecordDropsOnlyItsLeadingSpaces) {
+TEST_F(CommandsTest, SavingAnUnchangedRecordDropsOnlyItsLeadingSpaces) {
     StartOn(NamedRecord("  Ann") + Blank);
     cmdNext_Click(browser);
     EXPECT_EQ(ListBytes(), Ann + Blank);
 }
 
-TEST_F(BrowserTest, NewOnAFreshListSavesRecordOneAndAddsABlankRecordTwo) {
+TEST_F(CommandsTest, NewOnAFreshListSavesRecordOneAndAddsABlankRecordTwo) {
     StartWithoutList();
     window.Type(Field::Name, u"Ann");
     cmdNew_Click(browser);
@@ -161,7 +163,7 @@ TEST_F(BrowserTest, NewOnAFreshListSavesRecordOneAndAddsABlankRecordTwo) {
     EXPECT_THAT(window.Events, ElementsAre("focus"));
 }
 
-TEST_F(BrowserTest, NewAtTheLastRecordNumberFailsWithoutWriting) {
+TEST_F(CommandsTest, NewAtTheLastRecordNumberFailsWithoutWriting) {
     StartOn(Ann);
     browser.RecordCount = std::numeric_limits<std::int32_t>::max();
     EXPECT_THROW(cmdNew_Click(browser), FileError);
@@ -169,28 +171,28 @@ TEST_F(BrowserTest, NewAtTheLastRecordNumberFailsWithoutWriting) {
 }
 
 struct DeleteCase {
-    std::string name;
-    int records;
-    std::int32_t at;
-    std::string after;
-    Text shown;
-    Text caption;
+    std::string Name;
+    int Records;
+    std::int32_t At;
+    std::string After;
+    Text Shown;
+    Text Caption;
 };
 
-class DeleteTest : public BrowserTest, public ::testing::WithParamInterface<DeleteCase> {};
+class DeleteTest : public BrowserFixture, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(DeleteTest, RemovesTheRecordOnScreenEditsAndAll) {
     const DeleteCase& removal = GetParam();
-    StartOn(NumberedRecords(removal.records));
-    GoTo(removal.at);
+    StartOn(NumberedRecords(removal.Records));
+    GoTo(removal.At);
     window.Type(Field::Name, u"Edited");
     window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDYES);
 
     cmdDelete_Click(browser);
 
-    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.after);
-    EXPECT_EQ(window.Shown(Field::Name), removal.shown);
-    EXPECT_EQ(window.Caption, removal.caption);
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.After);
+    EXPECT_EQ(window.Shown(Field::Name), removal.Shown);
+    EXPECT_EQ(window.Caption, removal.Caption);
     EXPECT_THAT(window.Events, ElementsAre("box", "focus"));
 }
 
@@ -201,9 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"Last", 3, 3, NumberedRecords(2), u"Person 2",
                                  u"Glimmerday List Person #  2 Of  2"},
                       DeleteCase{"Only", 1, 1, "", u"", u"Glimmerday List Person #  1 Of  1"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
-TEST_F(BrowserTest, DeleteAnsweredNoKeepsTheFileAndTheEdits) {
+TEST_F(CommandsTest, DeleteAnsweredNoKeepsTheFileAndTheEdits) {
     StartOn(NumberedRecords(2));
     window.Type(Field::Name, u"Edited");
     window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDNO);
@@ -213,7 +215,7 @@ TEST_F(BrowserTest, DeleteAnsweredNoKeepsTheFileAndTheEdits) {
     EXPECT_THAT(window.Events, ElementsAre("box", "focus"));
 }
 
-TEST_F(BrowserTest, ExitAnsweredYesSavesClosesAndEnds) {
+TEST_F(CommandsTest, ExitAnsweredYesSavesClosesAndEnds) {
     StartOn(NumberedRecords(2));
     window.Type(Field::Name, u"Ann");
     window.ExpectMessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,
@@ -224,7 +226,7 @@ TEST_F(BrowserTest, ExitAnsweredYesSavesClosesAndEnds) {
     EXPECT_THAT(window.Events, ElementsAre("box", "end"));
 }
 
-TEST_F(BrowserTest, ExitAnsweredNoChangesNothing) {
+TEST_F(CommandsTest, ExitAnsweredNoChangesNothing) {
     StartOn(NumberedRecords(2));
     window.Type(Field::Name, u"Ann");
     window.ExpectMessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,

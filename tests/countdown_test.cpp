@@ -8,15 +8,15 @@
 #include <string>
 
 #include "countdown/countdown.h"
-#include "fake_window.h"
+#include "support/fake_window.h"
 #include "window/countdown_timer.h"
 
 namespace giftkeeper {
 namespace {
 
 struct SplitCase {
-    std::int64_t seconds;
-    Text shown;
+    std::int64_t Seconds;
+    Text Shown;
 };
 
 class GetRemainingTest : public ::testing::TestWithParam<SplitCase> {};
@@ -24,10 +24,10 @@ class GetRemainingTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(GetRemainingTest, TickShowsTheSplitThenCountsDown) {
     FakeWindow window;
     Countdown countdown;
-    countdown.RemainingSeconds = GetParam().seconds;
+    countdown.RemainingSeconds = GetParam().Seconds;
     Timer1_Timer(countdown, window);
-    EXPECT_EQ(window.CountdownText, GetParam().shown);
-    EXPECT_EQ(countdown.RemainingSeconds, GetParam().seconds - 1);
+    EXPECT_EQ(window.CountdownText, GetParam().Shown);
+    EXPECT_EQ(countdown.RemainingSeconds, GetParam().Seconds - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,20 +75,20 @@ class TimeZone {
 };
 
 struct StartCase {
-    std::string name;
-    const char* zone;
-    std::time_t now;
-    std::int64_t remaining;
+    std::string Name;
+    const char* Zone;
+    std::time_t Now;
+    std::int64_t Remaining;
 };
 
 class CountdownStartTest : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(CountdownStartTest, TakesTheSecondsLeftFromTheClockAndStartsTheTimer) {
-    const TimeZone zone(GetParam().zone);
+    const TimeZone zone(GetParam().Zone);
     FakeWindow window;
-    Countdown countdown([now = GetParam().now] { return now; });
+    Countdown countdown([now = GetParam().Now] { return now; });
     StartCountdown(countdown, window);
-    EXPECT_EQ(countdown.RemainingSeconds, GetParam().remaining);
+    EXPECT_EQ(countdown.RemainingSeconds, GetParam().Remaining);
     EXPECT_TRUE(window.TimerEnabled);
     EXPECT_EQ(window.CountdownText, u"") << "nothing shows before the first tick";
 }
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BerlinSummer2040", Berlin, 2224749600, -1278676800},
         // 2070-01-01 00:00 UTC: beyond a 32-bit count.
         StartCase{"Past2068", "UTC0", 3155760000, -2209680000}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace giftkeeper

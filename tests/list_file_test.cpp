@@ -11,8 +11,8 @@
 #include <string>
 
 #include "list/list_file.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 
 namespace giftkeeper {
 namespace {
@@ -21,14 +21,14 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 struct CountCase {
-    std::int64_t length;
-    std::int64_t count;
+    std::int64_t Length;
+    std::int64_t Count;
 };
 
 class RecordCountTest : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(RecordCountTest, RoundsHalvesToEvenAndNeverGivesZero) {
-    EXPECT_EQ(RoundedRecordCount(GetParam().length, 804), GetParam().count);
+    EXPECT_EQ(RoundedRecordCount(GetParam().Length, 804), GetParam().Count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RecordCountTest,
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RecordCountTest,
                                            CountCase{2011, 3}, CountCase{2814, 4},
                                            CountCase{804LL << 31, 1LL << 31}));
 
-class ListFileTest : public ScratchDirectory {};
+class ListFileTest : public ScratchFolderFixture {};
 
 TEST_F(ListFileTest, MissingListIsCreatedEmptyAsPhoneDat) {
     ListFile list = ListFile::OpenList();
@@ -65,21 +65,22 @@ TEST_F(ListFileTest, FindRecordFindsEachRecordOnEitherSideOfABlockBoundary) {
 }
 
 struct NamesCase {
-    std::vector<std::string> present;
-    std::string opened;
+    std::vector<std::string> Present;
+    std::string Opened;
 };
 
-class ListNamesTest : public ScratchDirectory, public ::testing::WithParamInterface<NamesCase> {};
+class ListNamesTest : public ScratchFolderFixture,
+                      public ::testing::WithParamInterface<NamesCase> {};
 
 TEST_P(ListNamesTest, ListIsFoundInAnyLetterCaseAndNothingIsDeleted) {
-    for (const std::string& name : GetParam().present) {
+    for (const std::string& name : GetParam().Present) {
         WriteBytes(name, NamedRecord(name));
     }
     const ListFile list = ListFile::OpenList();
-    EXPECT_EQ(list.Name(), GetParam().opened);
+    EXPECT_EQ(list.Name(), GetParam().Opened);
     EXPECT_EQ(list.ReadRecord(1).DisplayText(Field::Name),
-              Text(GetParam().opened.begin(), GetParam().opened.end()));
-    std::vector<std::string> expected = GetParam().present;
+              Text(GetParam().Opened.begin(), GetParam().Opened.end()));
+    std::vector<std::string> expected = GetParam().Present;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(DirectoryNames(), expected);
 }
@@ -129,25 +130,26 @@ TEST_F(ListFileTest, WriteReplacesOneRecordOrGrowsTheFile) {
 }
 
 struct RemovalCase {
-    std::string name;
-    std::string before;
-    std::int32_t removed;
-    std::int32_t count;
-    std::string after;
+    std::string Name;
+    std::string Before;
+    std::int32_t Removed;
+    std::int32_t Count;
+    std::string After;
 };
 
-class RemovalTest : public ScratchDirectory, public ::testing::WithParamInterface<RemovalCase> {};
+class RemovalTest : public ScratchFolderFixture,
+                    public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(RemovalTest, RewritesTheListWithoutTheRecord) {
     const RemovalCase& removal = GetParam();
-    WriteBytes("Phone.Dat", removal.before);
+    WriteBytes("Phone.Dat", removal.Before);
     ListFile list = ListFile::OpenList();
-    list.RemoveRecord(removal.removed, removal.count);
+    list.RemoveRecord(removal.Removed, removal.Count);
 
-    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.after);
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), removal.After);
     EXPECT_THAT(DirectoryNames(), ElementsAre("PHONE.DAT")) << "no copy or old name is left";
     EXPECT_EQ(list.Name(), "PHONE.DAT");
-    EXPECT_EQ(list.Length(), static_cast<std::int64_t>(removal.after.size())) << "reopened";
+    EXPECT_EQ(list.Length(), static_cast<std::int64_t>(removal.After.size())) << "reopened";
 }
 
 const std::string Ann = NamedRecord("Ann");
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RemovalCase{"PastTheEndCopiesBlank", Ann, 1, 3, Blank + Blank},
                       RemovalCase{"PartRecordPadded", Ann + "Bo", 1, 2, NamedRecord("Bo")},
                       RemovalCase{"BeyondCountNotCopied", Ann + Bob + "C", 1, 2, Bob}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(ListFileTest, RemovalDeletesStaleCopiesFirstAndReplacesAnyOldSpelling) {
     WriteBytes("phone.dat", Ann + Bob);
@@ -192,30 +194,30 @@ TEST_F(ListFileTest, RemovalKeepsTheListWhenItCannotWriteTheCopy) {
 }
 
 struct StaleCopyCase {
-    std::string name;
-    std::function<void()> plant;
-    std::string message;
-    bool needsRoot = false;  // to give a file to another user
+    std::string Name;
+    std::function<void()> Plant;
+    std::string Message;
+    bool NeedsRoot = false;  // to give a file to another user
 };
 
-class StaleCopyTest : public ScratchDirectory,
+class StaleCopyTest : public ScratchFolderFixture,
                       public ::testing::WithParamInterface<StaleCopyCase> {};
 
 // Only a stale copy that start-up would take as the user's own list is the user's to remove:
 // any other may be all that is left of someone's list, or lead somewhere else.
 TEST_P(StaleCopyTest, RemovalRefusesToClearACopyNotOfTheUsersOwn) {
-    if (GetParam().needsRoot && geteuid() != 0) {
+    if (GetParam().NeedsRoot && geteuid() != 0) {
         GTEST_SKIP() << "run as root";
     }
     WriteBytes("Phone.Dat", Ann + Bob);
     WriteBytes("kept", Cy);
-    GetParam().plant();
+    GetParam().Plant();
     ListFile list = ListFile::OpenList();
     try {
         list.RemoveRecord(1, 2);
         FAIL() << "the removal must be refused";
     } catch (const FileError& error) {
-        EXPECT_EQ(error.what(), GetParam().message);
+        EXPECT_EQ(error.what(), GetParam().Message);
     }
     EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + Bob);
     EXPECT_EQ(ReadBytes("kept"), Cy);
@@ -238,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         ASSERT_EQ(chown("PHONE.TMP", 4102, 4102), 0);
                                     },
                                     "PHONE.TMP: belongs to another user, so it is left alone"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(ListFileTest, ListsAreOwnerOnlyAndRemovalKeepsTheirPermissions) {
     const mode_t previous = umask(0);

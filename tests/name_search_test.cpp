@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "window/commands.h"
 #include "window/name_search.h"
 
@@ -13,23 +13,23 @@ namespace {
 using ::testing::ElementsAre;
 
 struct FindCase {
-    std::string name;
-    std::vector<std::string> storedNames;  // Windows-1252 bytes
-    Text searched;
-    std::int32_t found;  // 0: not found
+    std::string Name;
+    std::vector<std::string> StoredNames;  // Windows-1252 bytes
+    Text Searched;
+    std::int32_t Found;  // 0: not found
 };
 
-class FindNameTest : public ScratchDirectory, public ::testing::WithParamInterface<FindCase> {};
+class FindNameTest : public ScratchFolderFixture, public ::testing::WithParamInterface<FindCase> {};
 
 TEST_P(FindNameTest, FindsTheFirstEqualStoredName) {
     std::string bytes;
-    for (const std::string& name : GetParam().storedNames) {
+    for (const std::string& name : GetParam().StoredNames) {
         bytes += NamedRecord(name);
     }
     WriteBytes("Phone.Dat", bytes);
     const ListFile list = ListFile::OpenList();
     const std::int32_t count = list.CountRecords();
-    EXPECT_EQ(FindName(list, count, UpperCaseText(GetParam().searched)), GetParam().found);
+    EXPECT_EQ(FindName(list, count, UpperCaseText(GetParam().Searched)), GetParam().Found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"NoAsciiFoldOfOtherLetters", {"\xDF"}, u"SS", 0},
                       FindCase{"UnstorableSearchTextMatchesNoQuestionMark", {"?"}, u"\u0416", 0},
                       FindCase{"BlankRecordsPastTheEnd", {}, u"Ann", 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
-class SearchTest : public BrowserTest {};
+class SearchTest : public BrowserFixture {};
 
 TEST_F(SearchTest, MatchSavesTheRecordOnScreenAndMovesWithoutFocus) {
     StartOn(NumberedRecords(3));

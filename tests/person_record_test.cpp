@@ -19,9 +19,9 @@ PersonRecord FromBytes(std::string_view bytes) {
 }
 
 struct FieldCase {
-    Field field;
-    int width;
-    int offset;
+    giftkeeper::Field Field;
+    int Width;
+    int Offset;
 };
 
 class FieldLayoutTest : public ::testing::TestWithParam<FieldCase> {};

@@ -18,8 +18,8 @@
 
 #include "app/exchange_command.h"
 #include "every_kind_of_person.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 
 extern char** environ;
 
@@ -31,9 +31,9 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
+    int Status = -1;
+    std::string Out;
+    std::string Err;
 };
 
 // Runs the program in the working directory with `arguments`, standard input from `input` (a
@@ -65,11 +65,11 @@ ProgramRun Giftkeeper(const std::vector<std::string>& arguments,
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(child, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadBytes(out);
-    run.err = ReadBytes(err);
+    run.Out = ReadBytes(out);
+    run.Err = ReadBytes(err);
     fs::remove_all(folder);
     return run;
 }
@@ -83,29 +83,29 @@ std::string ListOf(const std::vector<PersonRecord>& people) {
     return bytes;
 }
 
-class ExchangeProgramTest : public ScratchDirectory {
+class ExchangeProgramTest : public ScratchFolderFixture {
   protected:
     // What an export or an import may not touch: the folder's names and the list's bytes and
     // time of change.
     struct Folder {
-        std::vector<std::string> names;
-        std::string list;
-        timespec changed{};
+        std::vector<std::string> Names;
+        std::string List;
+        timespec Changed{};
     };
     static Folder Seen() {
         Folder seen{DirectoryNames(), Exists("Phone.Dat") ? ReadBytes("Phone.Dat") : "", {}};
         struct stat status;
         if (stat("Phone.Dat", &status) == 0) {
-            seen.changed = status.st_mtim;
+            seen.Changed = status.st_mtim;
         }
         return seen;
     }
     static void ExpectUntouched(const Folder& before) {
         const Folder after = Seen();
-        EXPECT_EQ(after.names, before.names);
-        EXPECT_EQ(after.list, before.list);
-        EXPECT_EQ(after.changed.tv_sec, before.changed.tv_sec);
-        EXPECT_EQ(after.changed.tv_nsec, before.changed.tv_nsec);
+        EXPECT_EQ(after.Names, before.Names);
+        EXPECT_EQ(after.List, before.List);
+        EXPECT_EQ(after.Changed.tv_sec, before.Changed.tv_sec);
+        EXPECT_EQ(after.Changed.tv_nsec, before.Changed.tv_nsec);
     }
 };
 
@@ -120,15 +120,15 @@ TEST_P(RoundTripProgramTest, ExportedAndImportedIntoAnEmptyFolderGivesTheSameByt
     ASSERT_EQ(chdir("from"), 0);
     WriteBytes("Phone.Dat", list);
     const ProgramRun toFile = Giftkeeper({"--export=" + GetParam(), "--output=" + file});
-    EXPECT_EQ(toFile.status, 0) << toFile.err;
-    EXPECT_EQ(toFile.out + toFile.err, "");
+    EXPECT_EQ(toFile.Status, 0) << toFile.Err;
+    EXPECT_EQ(toFile.Out + toFile.Err, "");
     const ProgramRun toOutput = Giftkeeper({"--export", GetParam()});
-    EXPECT_EQ(toOutput.out, ReadBytes(file)) << "standard output gets the same";
+    EXPECT_EQ(toOutput.Out, ReadBytes(file)) << "standard output gets the same";
     ASSERT_EQ(chdir("../to"), 0);
     const ProgramRun imported = Giftkeeper({"--import=" + file});
-    EXPECT_EQ(imported.status, 0) << imported.err;
-    EXPECT_EQ(imported.err, "") << "nothing had to change";
-    EXPECT_EQ(imported.out, "Added 3 people to Phone.Dat as records 1 to 3.\n");
+    EXPECT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_EQ(imported.Err, "") << "nothing had to change";
+    EXPECT_EQ(imported.Out, "Added 3 people to Phone.Dat as records 1 to 3.\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), list);
 }
 
@@ -137,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTripProgramTest, ::testing::Values("csv",
 TEST_F(ExchangeProgramTest, ExportWithoutAListSaysSoAndCreatesNothing) {
     for (const std::string format : {"csv", "vcard", "html"}) {
         const ProgramRun run = Giftkeeper({"--export=" + format});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "giftkeeper: No gift list in this folder\n");
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "giftkeeper: No gift list in this folder\n");
         EXPECT_TRUE(DirectoryNames().empty());
     }
 }
@@ -150,8 +150,8 @@ TEST_F(ExchangeProgramTest, ExportReadsAListOpenInAWindowAndWritesNothingBesideI
     ASSERT_TRUE(window) << "the list open as a window holds it";
     const Folder before = Seen();
     const ProgramRun run = Giftkeeper({"--export=csv"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
               "Name,Age,Relation,Home Phone,Work Phone,E-Mail,Comments,Shirt,"
               "Pants Waist,Pants Length,Shoes,Hat,Ring,Coat\r\n"
               "Person 1,,,,,,,,,,,,,\r\nPerson 2,,,,,,,,,,,,,\r\nLast,,,,,,,,,,,,,\r\n");
@@ -164,8 +164,8 @@ TEST_F(ExchangeProgramTest, ExportNeverWritesOverTheList) {
     const Folder before = Seen();
     for (const std::string output : {"Phone.Dat", "link.csv", "./Phone.Dat"}) {
         const ProgramRun run = Giftkeeper({"--export=csv", "--output=" + output});
-        EXPECT_EQ(run.status, 1) << output;
-        EXPECT_THAT(run.err, HasSubstr("is the gift list itself")) << output;
+        EXPECT_EQ(run.Status, 1) << output;
+        EXPECT_THAT(run.Err, HasSubstr("is the gift list itself")) << output;
         ExpectUntouched(before);
     }
 }
@@ -177,8 +177,8 @@ TEST_F(ExchangeProgramTest, ImportIntoAListOpenInAWindowWritesNothing) {
     ASSERT_TRUE(window);
     const Folder before = Seen();
     const ProgramRun run = Giftkeeper({"--import=../in.csv"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
               "giftkeeper: The gift list in this folder is already open in another Giftkeeper "
               "window.\n");
     ExpectUntouched(before);
@@ -195,8 +195,8 @@ std::string RandomBytes() {
 
 TEST_F(ExchangeProgramTest, InputThatCannotBeReadIsAnErrorNamingTheLineAndChangesNothing) {
     const struct {
-        std::string bytes;
-        std::string where;
+        std::string Bytes;
+        std::string Where;
     } cases[] = {
         {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Bo\r\n",
          "in:5: the card that begins here has no END:VCARD"},
@@ -207,16 +207,16 @@ TEST_F(ExchangeProgramTest, InputThatCannotBeReadIsAnErrorNamingTheLineAndChange
     };
     for (const bool withList : {true, false}) {
         for (const auto& bad : cases) {
-            SCOPED_TRACE(bad.where);
-            WriteBytes("../in", bad.bytes);
+            SCOPED_TRACE(bad.Where);
+            WriteBytes("../in", bad.Bytes);
             if (withList) {
                 WriteBytes("Phone.Dat", NumberedRecords(2));
             }
             const Folder before = Seen();
             const ProgramRun run = Giftkeeper({"--import", "../in"});
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "giftkeeper: ../" + bad.where + "; nothing was imported\n");
+            EXPECT_EQ(run.Status, 1);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Err, "giftkeeper: ../" + bad.Where + "; nothing was imported\n");
             ExpectUntouched(before);
         }
     }
@@ -229,9 +229,9 @@ TEST_F(ExchangeProgramTest, ImportAppendsAfterARecordCutShortAndNotesWhatItChang
                "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xCE\xA9lga\r\nGENDER:F\r\nEND:VCARD\r\n"
                "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo\r\nEND:VCARD\r\n");
     const ProgramRun run = Giftkeeper({"--import=-"}, "../in.vcf");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Added 2 people to Phone.Dat as records 4 to 5.\n");
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Added 2 people to Phone.Dat as records 4 to 5.\n");
+    EXPECT_EQ(run.Err,
               "giftkeeper: standard input:3: card 1, Name stored as \"?lga\"\n"
               "giftkeeper: standard input:1: card 1, 1 property left out: GENDER\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2) + NamedRecord("Partial") +
@@ -246,8 +246,8 @@ TEST_F(ExchangeProgramTest, DryRunSaysWhatItWouldAddAndWritesNothing) {
         }
         const Folder before = Seen();
         const ProgramRun run = Giftkeeper({"--import=../in.csv", "--dry-run"});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, withList ? "Would add 2 people to Phone.Dat as records 4 to 5:\n"
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, withList ? "Would add 2 people to Phone.Dat as records 4 to 5:\n"
                                       "       4  Ann\n       5  Bo\n"
                                     : "Would add 2 people to Phone.Dat as records 1 to 2:\n"
                                       "       1  Ann\n       2  Bo\n");

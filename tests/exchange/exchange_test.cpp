@@ -54,15 +54,15 @@ std::vector<std::string> NoteTexts(const ImportedPeople& imported) {
 // ---- The rules a value is stored by ---------------------------------------------------------
 
 struct ValueCase {
-    std::string name;
-    Field field;
-    std::string value;   // UTF-8, as imported
-    std::string stored;  // UTF-8, what the field then holds without its padding
-    bool changed;
+    std::string Name;
+    giftkeeper::Field Field;
+    std::string Value;   // UTF-8, as imported
+    std::string Stored;  // UTF-8, what the field then holds without its padding
+    bool Changed;
 };
 
 void PrintTo(const ValueCase& value, std::ostream* out) {
-    *out << value.name;
+    *out << value.Name;
 }
 
 class StoredValueTest : public ::testing::TestWithParam<ValueCase> {};
@@ -70,8 +70,8 @@ class StoredValueTest : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(StoredValueTest, IsStoredByTheWindowsRulesAndAChangeIsToldApart) {
     const ValueCase& value = GetParam();
     PersonRecord person;
-    EXPECT_EQ(SetImported(person, value.field, value.value), value.changed);
-    EXPECT_EQ(ExportedText(person, value.field), value.stored);
+    EXPECT_EQ(SetImported(person, value.Field, value.Value), value.Changed);
+    EXPECT_EQ(ExportedText(person, value.Field), value.Stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         ValueCase{"CommentsCutAtTheirWidth", Field::Comments, std::string(501, 'x'),
                   std::string(500, 'x'), true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 // ---- CSV -----------------------------------------------------------------------------------
 
@@ -136,19 +136,19 @@ TEST(CsvTest, WritesTheHeaderAndQuotesOnlyWhereNeeded) {
 // ---- vCard ---------------------------------------------------------------------------------
 
 struct CardCase {
-    std::string name;
-    std::string text;
-    std::vector<Fields> people;
+    std::string Name;
+    std::string Text;
+    std::vector<Fields> People;
 };
 
 void PrintTo(const CardCase& card, std::ostream* out) {
-    *out << card.name;
+    *out << card.Name;
 }
 
 class VCardFixtureTest : public ::testing::TestWithParam<CardCase> {};
 
 TEST_P(VCardFixtureTest, GivesItsRecords) {
-    EXPECT_EQ(PeopleOf(ReadPeople(GetParam().text)), GetParam().people);
+    EXPECT_EQ(PeopleOf(ReadPeople(GetParam().Text)), GetParam().People);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nitem1.EMAIL:some.body.with.long.addr\r\n"
                  "\tess@example.org\r\nEND:VCARD\r\n",
                  {{{Field::EMail, "some.body.with.long.address@example.org"}}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 TEST(VCardTest, WritesVersion4EscapedAndFoldedAt75Octets) {
     PersonRecord person;
@@ -300,25 +300,25 @@ std::string RandomBytes() {
 }
 
 struct BadCase {
-    std::string name;
-    std::string bytes;
-    std::int64_t line;
-    std::string message;
+    std::string Name;
+    std::string Bytes;
+    std::int64_t Line;
+    std::string Message;
 };
 
 void PrintTo(const BadCase& bad, std::ostream* out) {
-    *out << bad.name;
+    *out << bad.Name;
 }
 
 class BadImportTest : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadImportTest, IsAnErrorNamingTheLine) {
     try {
-        ReadPeople(GetParam().bytes);
+        ReadPeople(GetParam().Bytes);
         FAIL() << "read";
     } catch (const ImportError& error) {
-        EXPECT_EQ(error.Line(), GetParam().line);
-        EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+        EXPECT_EQ(error.Line(), GetParam().Line);
+        EXPECT_THAT(error.what(), HasSubstr(GetParam().Message));
     }
 }
 
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CsvNotUtf8", "Name\r\nAnn\r\nZo\xEB\r\n", 3, "not UTF-8"},
         BadCase{"HeaderOfNoField", "First,Last\r\nAnn,Smith\r\n", 1, "none of the list's columns"},
         BadCase{"RandomBytes", RandomBytes(), 1, "not UTF-8"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace giftkeeper

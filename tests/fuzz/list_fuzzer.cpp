@@ -18,11 +18,11 @@
 #include <iterator>
 #include <string>
 
-#include "answering_window.h"
 #include "exchange/exchange.h"
 #include "exchange/list_people.h"
-#include "program_logic.h"
-#include "scratch_folder.h"
+#include "support/answering_window.h"
+#include "support/program_logic.h"
+#include "support/scratch_folder.h"
 #include "window/about_box.h"
 #include "window/commands.h"
 #include "window/list_browser.h"

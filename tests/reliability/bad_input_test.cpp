@@ -9,20 +9,20 @@
 #include <optional>
 #include <string>
 
-#include "browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "window/commands.h"
 
 namespace giftkeeper {
 namespace {
 
-class BadInputTest : public ScratchDirectory {};
+class BadInputTest : public ScratchFolderFixture {};
 
 // Starts the program on the working directory as it is; gives the error that stopped it, or
 // nothing when the list opened.
 std::optional<std::string> StartUpError() {
     ProgramLogic<FakeWindow> program;
     try {
-        program.browser.Load();
+        program.Browser.Load();
     } catch (const FileError& error) {
         return error.what();
     }
@@ -36,7 +36,7 @@ TEST_F(BadInputTest, EveryLengthUpToThreeRecordsAndAByteOpensAndReadsUnchanged) 
         WriteBytes("Phone.Dat", bytes);
         {
             ProgramLogic<FakeWindow> program;
-            ListBrowser& browser = program.browser;
+            ListBrowser& browser = program.Browser;
             browser.Load();
             const std::int64_t count = RoundedRecordCount(length, 804);
             ASSERT_EQ(browser.RecordCount, count);
@@ -51,21 +51,22 @@ TEST_F(BadInputTest, EveryLengthUpToThreeRecordsAndAByteOpensAndReadsUnchanged) 
 }
 
 struct SparseCase {
-    std::int64_t length;
-    bool numberable;
+    std::int64_t Length;
+    bool Numberable;
 };
 
-class SparseListTest : public ScratchDirectory, public ::testing::WithParamInterface<SparseCase> {};
+class SparseListTest : public ScratchFolderFixture,
+                       public ::testing::WithParamInterface<SparseCase> {};
 
 TEST_P(SparseListTest, ACountPastTheLastRecordNumberIsAnErrorNotAWrappedCount) {
-    const std::int64_t length = GetParam().length;
+    const std::int64_t length = GetParam().Length;
     WriteBytes("Phone.Dat", "");
     ASSERT_EQ(truncate("Phone.Dat", length), 0) << "the file system must allow sparse files";
 
-    if (GetParam().numberable) {
+    if (GetParam().Numberable) {
         ProgramLogic<FakeWindow> program;
-        program.browser.Load();
-        EXPECT_EQ(program.window.Caption, u"Glimmerday List Person #  1 Of  2147483647");
+        program.Browser.Load();
+        EXPECT_EQ(program.Window.Caption, u"Glimmerday List Person #  1 Of  2147483647");
     } else {
         EXPECT_EQ(StartUpError(), "Phone.Dat: holds more records than a list can number");
     }
@@ -82,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SparseListTest,
                                            SparseCase{804 * LastNumber + 402, false},
                                            SparseCase{804 * (LastNumber + 1), false}));
 
-TEST_F(BrowserTest, EveryByteValueInEveryFieldShowsAndSurvivesAnUnchangedSave) {
+class ByteValueTest : public BrowserFixture {};
+
+TEST_F(ByteValueTest, EveryByteValueInEveryFieldShowsAndSurvivesAnUnchangedSave) {
     // Record r holds bytes r, r+1, ... inside each field, between two 'x' so that no space
     // lies at a field's edge, where showing the field would drop it.
     std::string bytes;
@@ -107,22 +110,22 @@ TEST_F(BrowserTest, EveryByteValueInEveryFieldShowsAndSurvivesAnUnchangedSave) {
 }
 
 struct OddNameCase {
-    std::string name;
-    void (*make)();
-    std::string error;
+    std::string Name;
+    void (*Make)();
+    std::string Error;
 };
 
 void PrintTo(const OddNameCase& odd, std::ostream* out) {
-    *out << odd.name;
+    *out << odd.Name;
 }
 
-class OddListNameTest : public ScratchDirectory,
+class OddListNameTest : public ScratchFolderFixture,
                         public ::testing::WithParamInterface<OddNameCase> {};
 
 TEST_P(OddListNameTest, OpeningFailsClearlyAndChangesNothing) {
-    GetParam().make();
+    GetParam().Make();
     const std::vector<std::string> before = DirectoryNames();
-    EXPECT_EQ(StartUpError(), GetParam().error);
+    EXPECT_EQ(StartUpError(), GetParam().Error);
     EXPECT_EQ(DirectoryNames(), before) << "nothing created, nothing removed";
 }
 
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OddNameCase{"DanglingSymlink",
                                   [] { ASSERT_EQ(symlink("elsewhere.dat", "Phone.Dat"), 0); },
                                   "Phone.Dat: No such file or directory"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(BadInputTest, ImmutableListFailsClearlyAndStaysAsItWas) {
     WriteBytes("Phone.Dat", NumberedRecords(2));

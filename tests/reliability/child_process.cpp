@@ -50,15 +50,15 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     ChildResult result;
     char buffer[4096];
     for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) {
-        result.output.append(buffer, static_cast<std::size_t>(got));
+        result.Output.append(buffer, static_cast<std::size_t>(got));
     }
     close(output[0]);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
+        result.ExitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
+        result.Signal = WTERMSIG(status);
     }
     return result;
 }

@@ -8,9 +8,9 @@
 namespace giftkeeper {
 
 struct ChildResult {
-    int exitStatus = -1;  // -1 when it did not exit normally
-    int signal = 0;       // the signal that ended it, if any
-    std::string output;
+    int ExitStatus = -1;  // -1 when it did not exit normally
+    int Signal = 0;       // the signal that ended it, if any
+    std::string Output;
 };
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,

@@ -11,8 +11,8 @@ namespace giftkeeper::disk_recording {
 namespace {
 
 struct State {
-    bool on = false;
-    std::vector<Operation> operations;
+    bool On = false;
+    std::vector<Operation> Operations;
 };
 
 State& Current() {
@@ -66,15 +66,15 @@ std::uint64_t DirectoryOf(int at, const std::string& path) {
 
 Operation Make(const char* call, Kind kind, std::uint64_t inode) {
     Operation operation;
-    operation.call = call;
-    operation.kind = kind;
-    operation.inode = inode;
+    operation.Call = call;
+    operation.Kind = kind;
+    operation.Inode = inode;
     return operation;
 }
 
 void Add(Operation operation) {
-    if (Current().on) {
-        Current().operations.push_back(std::move(operation));
+    if (Current().On) {
+        Current().Operations.push_back(std::move(operation));
     }
 }
 
@@ -82,10 +82,10 @@ void Add(Operation operation) {
 
 std::string Format(const Operation& operation) {
     std::ostringstream line;
-    line << "op " << operation.call << ' ' << static_cast<int>(operation.kind) << ' '
-         << operation.inode << ' ' << operation.directory << ' ' << operation.targetDirectory << ' '
-         << Hex(operation.name) << ' ' << Hex(operation.target) << ' ' << operation.offset << ' '
-         << Hex(operation.bytes);
+    line << "op " << operation.Call << ' ' << static_cast<int>(operation.Kind) << ' '
+         << operation.Inode << ' ' << operation.Directory << ' ' << operation.TargetDirectory << ' '
+         << Hex(operation.Name) << ' ' << Hex(operation.Target) << ' ' << operation.Offset << ' '
+         << Hex(operation.Bytes);
     return line.str();
 }
 
@@ -100,56 +100,56 @@ std::vector<Operation> Parse(const std::string& text) {
         if (!(fields >> tag) || tag != "op") {
             continue;
         }
-        fields >> operation.call >> kind >> operation.inode >> operation.directory >>
-            operation.targetDirectory >> name >> target >> operation.offset >> bytes;
-        operation.kind = static_cast<Kind>(kind);
-        operation.name = Unhex(name);
-        operation.target = Unhex(target);
-        operation.bytes = Unhex(bytes);
+        fields >> operation.Call >> kind >> operation.Inode >> operation.Directory >>
+            operation.TargetDirectory >> name >> target >> operation.Offset >> bytes;
+        operation.Kind = static_cast<Kind>(kind);
+        operation.Name = Unhex(name);
+        operation.Target = Unhex(target);
+        operation.Bytes = Unhex(bytes);
         operations.push_back(std::move(operation));
     }
     return operations;
 }
 
 void Start() {
-    Current().on = true;
+    Current().On = true;
 }
 
 void Stop() {
-    Current().on = false;
+    Current().On = false;
 }
 
 const std::vector<Operation>& Recorded() {
-    return Current().operations;
+    return Current().Operations;
 }
 
 bool ExistsBefore(const char* path, int at) {
     struct stat status;
-    return Current().on && fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return Current().On && fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::uint64_t InodeBefore(const char* path, int at) {
     struct stat status;
-    return Current().on && fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_ino : 0;
+    return Current().On && fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_ino : 0;
 }
 
 void Opened(const char* path, int flags, bool existed, int descriptor, int at) {
     const bool created = (flags & O_CREAT) && !existed;
     Operation operation = Make("open", created ? Kind::Create : Kind::Other, InodeOf(descriptor));
-    operation.directory = DirectoryOf(at, path);
-    operation.name = NamePart(path);
+    operation.Directory = DirectoryOf(at, path);
+    operation.Name = NamePart(path);
     Add(std::move(operation));
 }
 
 void Wrote(const char* call, int descriptor, off_t offset, const void* data, std::size_t size) {
     Operation operation = Make(call, Kind::Write, InodeOf(descriptor));
-    operation.offset = offset;
-    operation.bytes.assign(static_cast<const char*>(data), size);
+    operation.Offset = offset;
+    operation.Bytes.assign(static_cast<const char*>(data), size);
     Add(std::move(operation));
 }
 
 void WroteInPlace(const char* call, int descriptor, off_t offset, std::size_t size) {
-    if (!Current().on) {
+    if (!Current().On) {
         return;
     }
     std::string bytes(size, '\0');
@@ -160,7 +160,7 @@ void WroteInPlace(const char* call, int descriptor, off_t offset, std::size_t si
 
 void Truncated(int descriptor, off_t length) {
     Operation operation = Make("ftruncate", Kind::Truncate, InodeOf(descriptor));
-    operation.offset = length;
+    operation.Offset = length;
     Add(std::move(operation));
 }
 
@@ -172,17 +172,17 @@ void Synced(const char* call, int descriptor) {
 
 void Renamed(const char* from, const char* to, std::uint64_t inode, int fromAt, int toAt) {
     Operation operation = Make("rename", Kind::Rename, inode);
-    operation.directory = DirectoryOf(fromAt, from);
-    operation.targetDirectory = DirectoryOf(toAt, to);
-    operation.name = NamePart(from);
-    operation.target = NamePart(to);
+    operation.Directory = DirectoryOf(fromAt, from);
+    operation.TargetDirectory = DirectoryOf(toAt, to);
+    operation.Name = NamePart(from);
+    operation.Target = NamePart(to);
     Add(std::move(operation));
 }
 
 void Unlinked(const char* path, std::uint64_t inode, int at) {
     Operation operation = Make("unlink", Kind::Unlink, inode);
-    operation.directory = DirectoryOf(at, path);
-    operation.name = NamePart(path);
+    operation.Directory = DirectoryOf(at, path);
+    operation.Name = NamePart(path);
     Add(std::move(operation));
 }
 

@@ -14,26 +14,26 @@
 namespace giftkeeper::disk_recording {
 
 enum class Kind {
-    Create,         // a new file got `name` in `directory`
-    Write,          // `bytes` at `offset` of `inode` (a pwrite, or what a copy_file_range put)
-    Truncate,       // `inode` cut or grown to `offset` bytes
-    SyncFile,       // fsync or fdatasync of `inode`: its data and length are on the disk
-    SyncDirectory,  // fsync of the directory `inode`: its names are on the disk
-    Rename,         // `name` in `directory` became `target` in `targetDirectory`; it is `inode`
-    Unlink,         // `name` in `directory`, which was `inode`, was removed
+    Create,         // a new file got `Name` in `Directory`
+    Write,          // `Bytes` at `Offset` of `Inode` (a pwrite, or what a copy_file_range put)
+    Truncate,       // `Inode` cut or grown to `Offset` bytes
+    SyncFile,       // fsync or fdatasync of `Inode`: its data and length are on the disk
+    SyncDirectory,  // fsync of the directory `Inode`: its names are on the disk
+    Rename,         // `Name` in `Directory` became `Target` in `TargetDirectory`; it is `Inode`
+    Unlink,         // `Name` in `Directory`, which was `Inode`, was removed
     Other           // a step that changes nothing the model keeps (open, close, fchmod)
 };
 
 struct Operation {
-    std::string call;  // the system call, e.g. "pwrite", "copy_file_range", "fdatasync"
-    Kind kind = Kind::Other;
-    std::uint64_t inode = 0;
-    std::uint64_t directory = 0;
-    std::uint64_t targetDirectory = 0;
-    std::string name;
-    std::string target;
-    std::int64_t offset = 0;
-    std::string bytes;
+    std::string Call;  // the system call, e.g. "pwrite", "copy_file_range", "fdatasync"
+    disk_recording::Kind Kind = disk_recording::Kind::Other;
+    std::uint64_t Inode = 0;
+    std::uint64_t Directory = 0;
+    std::uint64_t TargetDirectory = 0;
+    std::string Name;
+    std::string Target;
+    std::int64_t Offset = 0;
+    std::string Bytes;
 };
 
 std::string Format(const Operation& operation);

@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "child_process.h"
-#include "fake_window.h"
-#include "program_logic.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "driven_commands.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 #include "window/list_browser.h"
 
 namespace giftkeeper {
@@ -36,26 +37,26 @@ constexpr uid_t Alice = 4101;
 constexpr uid_t Bob = 4102;
 constexpr gid_t Family = 4200;
 
-const std::string OldList = NumberedRecords(3);
-const std::string Edited =
-    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
-const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
+// The lists the driven commands pass through.
+using driven::Edited;
+using driven::OldList;
+using driven::Removed;
 
 struct Entry {
-    char type = '?';    // 'f' file, 'd' folder, 'l' symlink
-    std::string bytes;  // a file's content or a link's target
-    uid_t owner = 0;
-    gid_t group = 0;
-    mode_t mode = 0;
+    char Type = '?';    // 'f' file, 'd' folder, 'l' symlink
+    std::string Bytes;  // a file's content or a link's target
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
     // The access and default ACLs and the user.* attributes, as stored: "name=value\n" each.
-    std::string attributes;
+    std::string Attributes;
     bool operator==(const Entry&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Entry& entry) {
-    return out << entry.type << " " << entry.owner << ":" << entry.group << " 0" << std::oct
-               << entry.mode << std::dec << " (" << entry.bytes.size() << " bytes, "
-               << entry.attributes.size() << " bytes of attributes)";
+    return out << entry.Type << " " << entry.Owner << ":" << entry.Group << " 0" << std::oct
+               << entry.Mode << std::dec << " (" << entry.Bytes.size() << " bytes, "
+               << entry.Attributes.size() << " bytes of attributes)";
 }
 
 std::string AttributesOf(const std::string& path) {
@@ -82,9 +83,9 @@ std::string AttributesOf(const std::string& path) {
 
 // An ACL in the form the kernel stores it: a version, then (tag, permissions, id) entries.
 struct AclEntry {
-    std::uint16_t tag;
-    std::uint16_t permissions;
-    std::uint32_t id = 0xffffffff;
+    std::uint16_t Tag;
+    std::uint16_t Permissions;
+    std::uint32_t Id = 0xffffffff;
 };
 constexpr std::uint16_t UserObject = 0x01, User = 0x02, GroupObject = 0x04, Mask = 0x10,
                         Other = 0x20;
@@ -96,9 +97,9 @@ void SetAcl(const std::string& path, const char* which, std::initializer_list<Ac
     };
     put(std::uint32_t{2});
     for (const AclEntry& entry : entries) {
-        put(entry.tag);
-        put(entry.permissions);
-        put(entry.id);
+        put(entry.Tag);
+        put(entry.Permissions);
+        put(entry.Id);
     }
     ASSERT_EQ(setxattr(path.c_str(), which, stored.data(), stored.size(), 0), 0) << path;
 }
@@ -115,13 +116,13 @@ Snapshot TakeSnapshot() {
         Entry entry{
             '?', "", status.st_uid, status.st_gid, status.st_mode & 07777, AttributesOf(path)};
         if (S_ISREG(status.st_mode)) {
-            entry.type = 'f';
-            entry.bytes = ReadBytes(path);
+            entry.Type = 'f';
+            entry.Bytes = ReadBytes(path);
         } else if (S_ISDIR(status.st_mode)) {
-            entry.type = 'd';
+            entry.Type = 'd';
         } else if (S_ISLNK(status.st_mode)) {
-            entry.type = 'l';
-            entry.bytes = std::filesystem::read_symlink(path).string();
+            entry.Type = 'l';
+            entry.Bytes = std::filesystem::read_symlink(path).string();
         }
         snapshot[path] = entry;
     }
@@ -147,16 +148,16 @@ void Folder(const std::string& path, mode_t mode = 0755, uid_t owner = 0, gid_t 
 
 // One start of the program: as whom, in which folder, which command, and what it must say.
 struct ProgramRun {
-    std::optional<uid_t> user;  // root when empty; otherwise a member of Family
-    std::string folder;
-    std::string command;
-    int exitStatus;
-    std::string output;  // the beginning of what it prints
+    std::optional<uid_t> User;  // root when empty; otherwise a member of Family
+    std::string Folder;
+    std::string Command;
+    int ExitStatus;
+    std::string Output;  // the beginning of what it prints
     // For the step driver: GIFTKEEPER_RUN and the like.
-    std::vector<std::string> environment = {};
-    mode_t umask = 022;
+    std::vector<std::string> Environment = {};
+    mode_t Umask = 022;
     // Shell commands run first in a mount namespace of the run's own, such as a bind mount.
-    std::string mounts = "";
+    std::string Mounts = "";
 };
 
 // As on a system without /proc: /proc/self/fd is an empty folder (the sanitizers still find the
@@ -164,41 +165,41 @@ struct ProgramRun {
 const std::string WithoutProc = "mount -t tmpfs none /proc/$$/fd";
 
 struct FolderCase {
-    std::string name;
-    std::function<void()> prepare;
+    std::string Name;
+    std::function<void()> Prepare;
     // A program that has the list open in this folder while the runs start.
-    std::string openIn;
-    std::vector<ProgramRun> runs;
+    std::string OpenIn;
+    std::vector<ProgramRun> Runs;
     // Turns the snapshot taken before into the one expected after.
-    std::function<void(Snapshot&)> changes;
+    std::function<void(Snapshot&)> Changes;
     // Something another program holds while the runs start, such as a lock.
-    std::function<Descriptor()> hold = {};
+    std::function<Descriptor()> Hold = {};
 };
 
 void PrintTo(const FolderCase& setup, std::ostream* out) {
-    *out << setup.name;
+    *out << setup.Name;
 }
 
-class HostileFolderTest : public ScratchDirectory,
+class HostileFolderTest : public ScratchFolderFixture,
                           public ::testing::WithParamInterface<FolderCase> {
   protected:
     ChildResult Start(const ProgramRun& run) {
-        EXPECT_EQ(chdir((path_ + "/" + run.folder).c_str()), 0) << run.folder;
-        const mode_t previous = umask(run.umask);
+        EXPECT_EQ(chdir((path_ + "/" + run.Folder).c_str()), 0) << run.Folder;
+        const mode_t previous = umask(run.Umask);
         ChildResult result;
-        if (run.user) {
+        if (run.User) {
             result = RunChild(
                 "/usr/bin/setpriv",
-                {"--reuid=" + std::to_string(*run.user), "--regid=" + std::to_string(*run.user),
-                 "--groups=" + std::to_string(Family), STEP_DRIVER, run.command},
-                run.environment);
-        } else if (!run.mounts.empty()) {
+                {"--reuid=" + std::to_string(*run.User), "--regid=" + std::to_string(*run.User),
+                 "--groups=" + std::to_string(Family), STEP_DRIVER, run.Command},
+                run.Environment);
+        } else if (!run.Mounts.empty()) {
             result = RunChild("/usr/bin/unshare",
                               {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                               run.mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER, run.command},
-                              run.environment);
+                               run.Mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER, run.Command},
+                              run.Environment);
         } else {
-            result = RunChild(STEP_DRIVER, {run.command}, run.environment);
+            result = RunChild(STEP_DRIVER, {run.Command}, run.Environment);
         }
         umask(previous);
         EXPECT_EQ(chdir(path_.c_str()), 0);
@@ -210,7 +211,7 @@ class HostileFolderTest : public ScratchDirectory,
 bool CanMountPrivately() {
     static const bool can =
         RunChild("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/true"}, {})
-            .exitStatus == 0;
+            .ExitStatus == 0;
     return can;
 }
 
@@ -218,35 +219,35 @@ TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "the setups give files to other owners: run as root";
     }
-    const auto& runs = GetParam().runs;
+    const auto& runs = GetParam().Runs;
     if (std::any_of(runs.begin(), runs.end(),
-                    [](const ProgramRun& run) { return !run.mounts.empty(); }) &&
+                    [](const ProgramRun& run) { return !run.Mounts.empty(); }) &&
         !CanMountPrivately()) {
         GTEST_SKIP() << "no mount namespace of its own can be made here (a chroot?)";
     }
     // Everyone may reach the scratch folder, as a home folder that others may enter.
     ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
-    GetParam().prepare();
+    GetParam().Prepare();
     const Snapshot before = TakeSnapshot();
 
     std::optional<ProgramLogic<FakeWindow>> first;
-    if (!GetParam().openIn.empty()) {
-        ASSERT_EQ(chdir(GetParam().openIn.c_str()), 0);
+    if (!GetParam().OpenIn.empty()) {
+        ASSERT_EQ(chdir(GetParam().OpenIn.c_str()), 0);
         first.emplace();
-        first->browser.Load();
-        ASSERT_TRUE(first->browser.FileNum.IsOpen());
+        first->Browser.Load();
+        ASSERT_TRUE(first->Browser.FileNum.IsOpen());
         ASSERT_EQ(chdir(path_.c_str()), 0);
     }
-    const Descriptor held = GetParam().hold ? GetParam().hold() : Descriptor();
-    for (const ProgramRun& run : GetParam().runs) {
-        SCOPED_TRACE(run.command + " in " + run.folder);
+    const Descriptor held = GetParam().Hold ? GetParam().Hold() : Descriptor();
+    for (const ProgramRun& run : GetParam().Runs) {
+        SCOPED_TRACE(run.Command + " in " + run.Folder);
         const ChildResult result = Start(run);
-        EXPECT_EQ(result.exitStatus, run.exitStatus) << result.output;
-        EXPECT_TRUE(result.output.starts_with(run.output)) << result.output;
+        EXPECT_EQ(result.ExitStatus, run.ExitStatus) << result.Output;
+        EXPECT_TRUE(result.Output.starts_with(run.Output)) << result.Output;
     }
 
     Snapshot expected = before;
-    GetParam().changes(expected);
+    GetParam().Changes(expected);
     const Snapshot after = TakeSnapshot();
     for (const auto& [path, entry] : expected) {
         EXPECT_TRUE(after.contains(path)) << path << " is gone";
@@ -409,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "",
                    {{{}, "work", "delete", 0, ""}},
-                   [](Snapshot& files) { files["synced/gifts.dat"].bytes = Removed; }},
+                   [](Snapshot& files) { files["synced/gifts.dat"].Bytes = Removed; }},
         FolderCase{"LinkedListNamedLikeTheCopy",
                    [] {
                        Folder("shared");
@@ -529,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { ListBehindTwoLinks("bob.dat"); },
                    "A",
                    {{{}, "B", "delete", 0, ""}},
-                   [](Snapshot& files) { files["synced/bob.dat"].bytes = Removed; }},
+                   [](Snapshot& files) { files["synced/bob.dat"].Bytes = Removed; }},
         FolderCase{"FolderLockedByAnotherUser",
                    [] {
                        AlicesHome();
@@ -537,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "",
                    {{Alice, "home", "next", 0, ""}},
-                   [](Snapshot& files) { files["home/Phone.Dat"].bytes = Edited; },
+                   [](Snapshot& files) { files["home/Phone.Dat"].Bytes = Edited; },
                    Locked("home", false)},
         FolderCase{"ListReadLockedByAnotherProgram",
                    [] {
@@ -580,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {{Alice, "tmp", "next", 0, ""}, {Alice, "tmp", "delete", 0, ""}},
                    // The Delete leaves Bob's file alone, and the list keeps its name.
-                   [](Snapshot& files) { files["tmp/Phone.Dat"].bytes = Removed; }},
+                   [](Snapshot& files) { files["tmp/Phone.Dat"].Bytes = Removed; }},
         FolderCase{
             "AclAndAttributesKept",
             [] {
@@ -595,7 +596,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{{}, "shared", "delete", 0, ""}, {Bob, "shared", "previous", 0, ""}},
             [](Snapshot& files) {
                 files["shared/PHONE.DAT"] = files["shared/Phone.Dat"];
-                files["shared/PHONE.DAT"].bytes = NamedRecord("Person 1") + NamedRecord("Edited");
+                files["shared/PHONE.DAT"].Bytes = NamedRecord("Person 1") + NamedRecord("Edited");
                 files.erase("shared/Phone.Dat");
             }},
         FolderCase{
@@ -632,13 +633,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { ListBesideAStray([] { Folder("shared/PHONE.DAT"); }); },
                    "",
                    {{{}, "shared", "next", 0, ""}, {{}, "shared", "delete", 0, ""}},
-                   [](Snapshot& files) { files["shared/Phone.Dat"].bytes = Removed; }},
+                   [](Snapshot& files) { files["shared/Phone.Dat"].Bytes = Removed; }},
         FolderCase{
             "DanglingLinkBesideTheList",
             [] { ListBesideAStray([] { ASSERT_EQ(symlink("gone.dat", "shared/PHONE.DAT"), 0); }); },
             "",
             {{{}, "shared", "next", 0, ""}, {{}, "shared", "delete", 0, ""}},
-            [](Snapshot& files) { files["shared/Phone.Dat"].bytes = Removed; }},
+            [](Snapshot& files) { files["shared/Phone.Dat"].Bytes = Removed; }},
         FolderCase{"FolderThatCannotBeListed",
                    [] {
                        Folder("locked", 0711);
@@ -646,7 +647,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "",
                    {{Alice, "locked", "next", 0, ""}},
-                   [](Snapshot& files) { files["locked/Phone.Dat"].bytes = Edited; }},
+                   [](Snapshot& files) { files["locked/Phone.Dat"].Bytes = Edited; }},
         FolderCase{"RecoveredCopySwappedForALink",
                    [] {
                        Folder("home", 0700);
@@ -677,10 +678,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "",
                    {{{}, "work", "delete", 0, "", {}, 022, WithoutProc}},
-                   [](Snapshot& files) { files["synced/gifts.dat"].bytes = Removed; }}),
-    [](const auto& info) { return info.param.name; });
+                   [](Snapshot& files) { files["synced/gifts.dat"].Bytes = Removed; }}),
+    [](const auto& info) { return info.param.Name; });
 
-class StartUpStepsTest : public ScratchDirectory {};
+class StartUpStepsTest : public ScratchFolderFixture {};
 
 std::vector<std::string> Lines(const std::string& output) {
     std::vector<std::string> lines;
@@ -693,10 +694,10 @@ std::vector<std::string> Lines(const std::string& output) {
 
 TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     const ChildResult clean = RunChild(STEP_DRIVER, {"start"}, {});
-    ASSERT_EQ(clean.exitStatus, 0) << clean.output;
-    const std::vector<std::string> steps = Lines(clean.output);
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::vector<std::string> steps = Lines(clean.Output);
     const auto created = std::find(steps.begin(), steps.end(), "open Phone.Dat");
-    ASSERT_NE(created, steps.end()) << clean.output;
+    ASSERT_NE(created, steps.end()) << clean.Output;
     const auto synced = std::find(created, steps.end(), "fsync .");
     ASSERT_NE(synced, steps.end()) << "the folder is synced after the list is created";
 
@@ -704,10 +705,9 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     ASSERT_EQ(unlink("Phone.Dat"), 0);
     const long step = synced - steps.begin() + 1;
     const ChildResult failed =
-        RunChild(STEP_DRIVER, {"start"},
-                 {"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=EIO"});
-    EXPECT_EQ(failed.exitStatus, 2);
-    EXPECT_EQ(failed.output, "error: " + path_ + ": Input/output error\n");
+        RunChild(STEP_DRIVER, {"start"}, driven::FaultAt(static_cast<std::size_t>(step), "EIO"));
+    EXPECT_EQ(failed.ExitStatus, 2);
+    EXPECT_EQ(failed.Output, "error: " + path_ + ": Input/output error\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
 }
 
@@ -725,14 +725,14 @@ void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& peop
     ASSERT_EQ(close(list), 0);
 }
 
-class SparseDeleteTest : public ScratchDirectory {};
+class SparseDeleteTest : public ScratchFolderFixture {};
 
 TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
     constexpr std::int64_t Records = 2147483647;
     PutSparseList({{1, "Person 1"}, {2, "Person 2"}, {Records, "Person 3"}});
     const ChildResult run = RunChild(STEP_DRIVER, {"delete", "1"}, {});
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
-    const std::vector<std::string> steps = Lines(run.output);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Output;
+    const std::vector<std::string> steps = Lines(run.Output);
     // Copying the holes too would take some 1.7 million writes of 1 MiB.
     EXPECT_LT(std::count_if(steps.begin(), steps.end(),
                             [](const std::string& step) {
@@ -740,7 +740,7 @@ TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
                                        step.starts_with("copy_file_range");
                             }),
               10)
-        << run.output;
+        << run.Output;
 
     const int list = open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(list, 0);
@@ -760,7 +760,7 @@ TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
     close(list);
 }
 
-class SparseSearchTest : public ScratchDirectory {};
+class SparseSearchTest : public ScratchFolderFixture {};
 
 TEST_F(SparseSearchTest, ReadsOnlyTheDataOfASparseList) {
     constexpr std::int64_t Records = 2147483647;
@@ -788,10 +788,10 @@ TEST_F(SparseSearchTest, ReadsOnlyTheDataOfASparseList) {
     ASSERT_EQ(extents.size(), 2u) << "one extent at each end";
 
     const ChildResult run = RunChild(STEP_DRIVER, {"search"}, {"GIFTKEEPER_TRACE_READS=1"});
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_EQ(run.ExitStatus, 0) << run.Output;
     std::int64_t bytesRead = 0;
     bool readTheLast = false;
-    for (const std::string& line : Lines(run.output)) {
+    for (const std::string& line : Lines(run.Output)) {
         std::istringstream fields(line);
         std::string call, name;
         std::int64_t offset = 0, size = 0;

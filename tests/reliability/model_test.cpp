@@ -9,10 +9,10 @@
 #include <optional>
 #include <random>
 
-#include "fake_window.h"
 #include "list/list_file.h"
-#include "program_logic.h"
-#include "scratch_directory.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
+#include "support/scratch_folder_fixture.h"
 #include "window/commands.h"
 #include "window/name_search.h"
 
@@ -21,9 +21,9 @@ namespace {
 
 // The characters typed, with the byte each is stored as and the upper case the search uses.
 struct Letter {
-    char16_t character;
-    char stored;
-    char16_t upper;
+    char16_t Character;
+    char Stored;
+    char16_t Upper;
 };
 constexpr std::array<Letter, 12> Alphabet = {{
     {u'a', 'a', u'A'},
@@ -42,7 +42,7 @@ constexpr std::array<Letter, 12> Alphabet = {{
 
 const Letter& LetterFor(char16_t character) {
     for (const Letter& letter : Alphabet) {
-        if (letter.character == character) {
+        if (letter.Character == character) {
             return letter;
         }
     }
@@ -52,7 +52,7 @@ const Letter& LetterFor(char16_t character) {
 // What a stored byte reads back as: a character that cannot be stored reads as '?'.
 const Letter& LetterStoredAs(char byte) {
     for (const Letter& letter : Alphabet) {
-        if (letter.stored == byte && letter.character != u'\u0416') {
+        if (letter.Stored == byte && letter.Character != u'\u0416') {
             return letter;
         }
     }
@@ -62,7 +62,7 @@ const Letter& LetterStoredAs(char byte) {
 Text Upper(const Text& text) {
     Text upper;
     for (char16_t character : text) {
-        upper += LetterFor(character).upper;
+        upper += LetterFor(character).Upper;
     }
     return upper;
 }
@@ -75,52 +75,52 @@ Text Trimmed(const Text& text) {
 
 // The list as the user should see it, kept by the simplest rules that can describe it.
 struct Model {
-    std::vector<std::string> records;  // stored bytes, as in the file
-    std::int32_t current = 1;
-    std::int32_t count = 1;
-    std::array<Text, FieldCount> screen;
+    std::vector<std::string> Records;  // stored bytes, as in the file
+    std::int32_t Current = 1;
+    std::int32_t Count = 1;
+    std::array<Text, FieldCount> Screen;
 
     std::string Bytes() const {
         std::string bytes;
-        for (const std::string& record : records) {
+        for (const std::string& record : Records) {
             bytes += record;
         }
         return bytes;
     }
     std::string Stored(std::int32_t number) const {
-        return number <= static_cast<std::int32_t>(records.size()) ? records[number - 1]
+        return number <= static_cast<std::int32_t>(Records.size()) ? Records[number - 1]
                                                                    : std::string(804, ' ');
     }
     Text Shown(std::int32_t number, Field field) const {
         const auto [width, offset] = LayoutOf(field);
         Text shown;
         for (char byte : Stored(number).substr(offset, width)) {
-            shown += LetterStoredAs(byte).character;
+            shown += LetterStoredAs(byte).Character;
         }
         return Trimmed(shown);
     }
     void Show() {
         for (Field field : AllFields) {
-            screen[static_cast<int>(field)] = Shown(current, field);
+            Screen[static_cast<int>(field)] = Shown(Current, field);
         }
     }
     void Save() {
         std::string stored;
         for (Field field : AllFields) {
             std::string bytes;
-            for (char16_t character : screen[static_cast<int>(field)]) {
-                bytes += LetterFor(character).stored;
+            for (char16_t character : Screen[static_cast<int>(field)]) {
+                bytes += LetterFor(character).Stored;
             }
             bytes.resize(LayoutOf(field).Width, ' ');
             stored += bytes;
         }
-        if (current > static_cast<std::int32_t>(records.size())) {
-            records.resize(current, std::string(804, ' '));
+        if (Current > static_cast<std::int32_t>(Records.size())) {
+            Records.resize(Current, std::string(804, ' '));
         }
-        records[current - 1] = stored;
+        Records[Current - 1] = stored;
     }
     std::int32_t Find(const Text& searched) const {
-        for (std::int32_t number = 1; number <= count; ++number) {
+        for (std::int32_t number = 1; number <= Count; ++number) {
             if (Upper(Shown(number, Field::Name)) == Upper(searched)) {
                 return number;
             }
@@ -129,12 +129,12 @@ struct Model {
     }
 };
 
-class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<unsigned> {
+class ModelTest : public ScratchFolderFixture, public ::testing::WithParamInterface<unsigned> {
   protected:
     void Start() {
         program_.reset();
         program_ = std::make_unique<ProgramLogic<FakeWindow>>();
-        program_->browser.Load();
+        program_->Browser.Load();
     }
 
     Text RandomText(int width) {
@@ -143,7 +143,7 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
         for (int index = 0; index < length; ++index) {
             text += Alphabet[std::uniform_int_distribution<std::size_t>(
                                  0, Alphabet.size() - 1)(random_)]
-                        .character;
+                        .Character;
         }
         return text;
     }
@@ -154,41 +154,41 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
 
     // One user action on both the program and the model; gives its name for the trace.
     std::string Step(Model& model) {
-        FakeWindow& window = program_->window;
-        ListBrowser& browser = program_->browser;
+        FakeWindow& window = program_->Window;
+        ListBrowser& browser = program_->Browser;
         switch (std::uniform_int_distribution<int>(0, 7)(random_)) {
             case 0: {
                 const Field field = AllFields[std::uniform_int_distribution<int>(0, 13)(random_)];
                 const Text text = RandomText(LayoutOf(field).Width);
                 window.Type(field, text);
-                model.screen[static_cast<int>(field)] = text;
+                model.Screen[static_cast<int>(field)] = text;
                 return "type";
             }
             case 1:
                 cmdNew_Click(browser);
                 model.Save();
-                model.count += 1;
-                model.records.resize(model.count, std::string(804, ' '));
-                model.current = model.count;
+                model.Count += 1;
+                model.Records.resize(model.Count, std::string(804, ' '));
+                model.Current = model.Count;
                 model.Show();
                 return "new";
             case 2:
-                if (model.current == model.count) {
+                if (model.Current == model.Count) {
                     window.ExpectMessageBox(u"End Of File!", MB_ICONEXCLAMATION, u"glimmerday");
                 } else {
                     model.Save();
-                    model.current += 1;
+                    model.Current += 1;
                     model.Show();
                 }
                 cmdNext_Click(browser);
                 return "next";
             case 3:
-                if (model.current == 1) {
+                if (model.Current == 1) {
                     window.ExpectMessageBox(u"Beginning Of File!", MB_ICONEXCLAMATION,
                                             u"glimmerday");
                 } else {
                     model.Save();
-                    model.current -= 1;
+                    model.Current -= 1;
                     model.Show();
                 }
                 cmdPrevious_Click(browser);
@@ -199,14 +199,14 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
                                         yes ? IDYES : IDNO);
                 if (yes) {
                     std::vector<std::string> kept;
-                    for (std::int32_t number = 1; number <= model.count; ++number) {
-                        if (number != model.current) {
+                    for (std::int32_t number = 1; number <= model.Count; ++number) {
+                        if (number != model.Current) {
                             kept.push_back(model.Stored(number));
                         }
                     }
-                    model.records = kept;
-                    model.count = std::max(model.count - 1, 1);
-                    model.current = std::min(model.current, model.count);
+                    model.Records = kept;
+                    model.Count = std::max(model.Count - 1, 1);
+                    model.Current = std::min(model.Current, model.Count);
                     model.Show();
                 }
                 cmdDelete_Click(browser);
@@ -217,7 +217,7 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
                 // Half the time a name that is in the list, in another letter case.
                 Text searched = RandomText(6);
                 const std::int32_t pick =
-                    std::uniform_int_distribution<std::int32_t>(1, model.count)(random_);
+                    std::uniform_int_distribution<std::int32_t>(1, model.Count)(random_);
                 if (Chance(50) && !model.Shown(pick, Field::Name).empty()) {
                     searched = Upper(model.Shown(pick, Field::Name));
                 }
@@ -225,7 +225,7 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
                 if (!searched.empty()) {
                     if (const std::int32_t found = model.Find(searched)) {
                         model.Save();
-                        model.current = found;
+                        model.Current = found;
                         model.Show();
                     } else {
                         window.ExpectMessageBox(u"Name " + Upper(searched) + u" not found!", MB_OK,
@@ -246,8 +246,8 @@ class ModelTest : public ScratchDirectory, public ::testing::WithParamInterface<
                 }
                 model.Save();
                 Start();
-                model.count = std::max<std::int32_t>(model.records.size(), 1);
-                model.current = 1;
+                model.Count = std::max<std::int32_t>(model.Records.size(), 1);
+                model.Current = 1;
                 model.Show();
                 return "exit and start again";
             }
@@ -266,11 +266,11 @@ TEST_P(ModelTest, FileAndWindowFollowTheModelAtEveryStep) {
     for (int step = 0; step < 750; ++step) {
         trace += Step(model) + "\n";
         SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", steps:\n" + trace);
-        ASSERT_EQ(ReadBytes(program_->browser.FileNum.Name()), model.Bytes());
-        ASSERT_EQ(program_->browser.CurrentRecord, model.current);
-        ASSERT_EQ(program_->browser.RecordCount, model.count);
+        ASSERT_EQ(ReadBytes(program_->Browser.FileNum.Name()), model.Bytes());
+        ASSERT_EQ(program_->Browser.CurrentRecord, model.Current);
+        ASSERT_EQ(program_->Browser.RecordCount, model.Count);
         for (Field field : AllFields) {
-            ASSERT_EQ(program_->window.Shown(field), model.screen[static_cast<int>(field)]);
+            ASSERT_EQ(program_->Window.Shown(field), model.Screen[static_cast<int>(field)]);
         }
         if (::testing::Test::HasFailure()) {
             return;

@@ -1,27 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one command of the program on the list in the working directory and prints what it did
-// to the file system, one operation a line (disk_recording.h), for the power-cut walk.
+// to the file system, one operation a line (disk_recording.h), for the power-cut walk. What it
+// runs is the contract in driven_commands.h.
 //
 //   power_cut_driver new|next|previous|search|delete|exit [first-start]
 //   power_cut_driver import FILE
 //
-// Before the command it shows record 2 and types "Edited" as its name. With first-start the
-// recording begins before start-up, which finds no list and creates it, and "Edited" is typed
-// into record 1. "import" reads the people of FILE, then records their adding to the list, the
-// lock and the list's opening or creating among it, as the command line's --import does. Exits 0,
-// or 2 after "error: <message>" on a failure.
+// With first-start the recording begins before start-up, which finds no list and creates it,
+// and the edit goes into record 1. An import that finds the list open in another program is an
+// error here.
 #include <cstdio>
-#include <map>
 #include <string>
+#include <string_view>
 
-#include "answering_window.h"
 #include "app/exchange_command.h"
 #include "disk_recording.h"
 #include "disk_steps.h"
-#include "program_logic.h"
-#include "window/commands.h"
+#include "driven_commands.h"
+#include "support/answering_window.h"
+#include "support/program_logic.h"
 #include "window/list_browser.h"
-#include "window/name_search.h"
 
 using namespace giftkeeper;
 
@@ -34,6 +32,13 @@ void Record(bool on) {
         disk_recording::Stop();
     }
     disk_steps::Arm(on);
+}
+
+int PrintRecording() {
+    for (const disk_recording::Operation& operation : disk_recording::Recorded()) {
+        std::printf("%s\n", disk_recording::Format(operation).c_str());
+    }
+    return 0;
 }
 
 int Import(const std::string& file) {
@@ -51,52 +56,45 @@ int Import(const std::string& file) {
         std::printf("error: %s\n", error.what());
         return 2;
     }
-    for (const disk_recording::Operation& operation : disk_recording::Recorded()) {
-        std::printf("%s\n", disk_recording::Format(operation).c_str());
-    }
-    return 0;
+    return PrintRecording();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "import") {
-        return Import(argv[2]);
-    }
-    const std::map<std::string, void (*)(ListBrowser&)> commands = {
-        {"new", cmdNew_Click},       {"next", cmdNext_Click},     {"previous", cmdPrevious_Click},
-        {"search", cmdSearch_Click}, {"delete", cmdDelete_Click}, {"exit", cmdExit_Click},
-    };
-    const auto command = argc >= 2 ? commands.find(argv[1]) : commands.end();
-    const bool firstStart = argc == 3 && std::string(argv[2]) == "first-start";
-    if (command == commands.end() || (argc == 3 && !firstStart) || argc > 3) {
-        std::fprintf(stderr,
-                     "usage: power_cut_driver new|next|previous|search|delete|exit "
-                     "[first-start]\n"
-                     "       power_cut_driver import FILE\n");
-        return 64;
-    }
-    ProgramLogic<AnsweringWindow> program([](const Text&, int) { return IDYES; },
-                                          [](const Text&) { return Text(u"Person 3"); });
+int Run(driven::BrowserCommand command, bool firstStart) {
+    ProgramLogic<AnsweringWindow> program(driven::AnswerYes(), driven::AnswerTheSearch());
     auto& [window, countdown, browser] = program;
     try {
         Record(firstStart);
         browser.Load();
-        if (!firstStart) {
-            browser.CurrentRecord = 2;
-            browser.ShowCurrentRecord();
+        if (firstStart) {
+            window.SetFieldText(Field::Name, driven::TypedName);  // into record 1, as shown
+        } else {
+            driven::TypeTheEdit(browser, window, driven::ShownRecord);
         }
-        window.SetFieldText(Field::Name, u"Edited");
         Record(true);
-        command->second(browser);
+        command(browser);
         Record(false);
     } catch (const FileError& error) {
         Record(false);
         std::printf("error: %s\n", error.what());
         return 2;
     }
-    for (const disk_recording::Operation& operation : disk_recording::Recorded()) {
-        std::printf("%s\n", disk_recording::Format(operation).c_str());
+    return PrintRecording();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc >= 2 ? argv[1] : "";
+    if (argc == 3 && mode == "import") {
+        return Import(argv[2]);
     }
-    return 0;
+    const driven::BrowserCommand command = driven::FindCommand(mode);
+    const bool firstStart = argc == 3 && std::string_view(argv[2]) == "first-start";
+    if (command && (argc == 2 || firstStart)) {
+        return Run(command, firstStart);
+    }
+    std::fprintf(stderr,
+                 "usage: power_cut_driver new|next|previous|search|delete|exit [first-start]\n"
+                 "       power_cut_driver import FILE\n");
+    return 64;
 }

@@ -34,13 +34,13 @@ namespace giftkeeper::power_cut {
 // A folder tree as it stands on the disk: its directories, the names in each, and what each
 // name holds: a file's bytes or a symlink's target.
 struct Node {
-    bool symlink = false;
-    std::string content;
+    bool Symlink = false;
+    std::string Content;
 };
 struct Image {
-    std::map<std::uint64_t, std::string> directories;  // inode → path below the tree's root
-    std::map<std::pair<std::uint64_t, std::string>, std::uint64_t> names;  // → node
-    std::map<std::uint64_t, Node> nodes;
+    std::map<std::uint64_t, std::string> Directories;  // inode → path below the tree's root
+    std::map<std::pair<std::uint64_t, std::string>, std::uint64_t> Names;  // → node
+    std::map<std::uint64_t, Node> Nodes;
 
     // A key that two images share only when they hold the same tree.
     std::string Key() const;
@@ -54,15 +54,15 @@ void Materialise(const Image& image, const std::string& root);
 std::string Describe(const Image& image);
 
 struct CrashState {
-    Image image;
-    std::vector<std::string> kept;  // the unsynced operations, or pieces of them, on the disk
-    std::vector<std::string> lost;  // and those that never reached it
+    power_cut::Image Image;
+    std::vector<std::string> Kept;  // the unsynced operations, or pieces of them, on the disk
+    std::vector<std::string> Lost;  // and those that never reached it
 };
 
 struct Limits {
-    std::int64_t sector = 512;
-    std::size_t exhaustiveChoices = 12;  // every combination up to this many choices
-    std::size_t samples = 4096;          // beyond that, this many
+    std::int64_t Sector = 512;
+    std::size_t ExhaustiveChoices = 12;  // every combination up to this many choices
+    std::size_t Samples = 4096;          // beyond that, this many
 };
 
 class Model {

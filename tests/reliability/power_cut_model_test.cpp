@@ -18,21 +18,21 @@ constexpr std::uint64_t Folder = 1;
 Operation Op(Kind kind, std::uint64_t inode, std::string name = {}, std::int64_t offset = 0,
              std::string bytes = {}) {
     Operation operation;
-    operation.call = "call";
-    operation.kind = kind;
-    operation.inode = inode;
-    operation.directory = operation.targetDirectory = kind == Kind::SyncDirectory ? 0 : Folder;
-    operation.name = std::move(name);
-    operation.offset = offset;
-    operation.bytes = std::move(bytes);
+    operation.Call = "call";
+    operation.Kind = kind;
+    operation.Inode = inode;
+    operation.Directory = operation.TargetDirectory = kind == Kind::SyncDirectory ? 0 : Folder;
+    operation.Name = std::move(name);
+    operation.Offset = offset;
+    operation.Bytes = std::move(bytes);
     return operation;
 }
 
 Image FolderWith(std::uint64_t inode, const std::string& name, const std::string& content) {
     Image image;
-    image.directories[Folder] = "work";
-    image.names[{Folder, name}] = inode;
-    image.nodes[inode] = Node{false, content};
+    image.Directories[Folder] = "work";
+    image.Names[{Folder, name}] = inode;
+    image.Nodes[inode] = Node{false, content};
     return image;
 }
 
@@ -40,10 +40,10 @@ Image FolderWith(std::uint64_t inode, const std::string& name, const std::string
 std::set<std::string> Contents(const std::vector<CrashState>& states, const std::string& name) {
     std::set<std::string> contents;
     for (const CrashState& state : states) {
-        const auto found = state.image.names.find({Folder, name});
-        contents.insert(found == state.image.names.end()
+        const auto found = state.Image.Names.find({Folder, name});
+        contents.insert(found == state.Image.Names.end()
                             ? "missing"
-                            : state.image.nodes.at(found->second).content);
+                            : state.Image.Nodes.at(found->second).Content);
     }
     return contents;
 }
@@ -81,10 +81,10 @@ TEST(PowerCutModelTest, NameChangesReachTheDiskEachOnItsOwn) {
     // A rename and then the removal of another name, neither synced: the removal may be there
     // without the rename. A rename moves its own file, not what bears the name on the disk.
     Operation rename = Op(Kind::Rename, 9, "PHONE.TMP");
-    rename.target = "PHONE.DAT";
+    rename.Target = "PHONE.DAT";
     Image before = FolderWith(8, "Phone.Dat", "old");
-    before.names[{Folder, "PHONE.TMP"}] = 3;
-    before.nodes[3] = Node{false, "stale"};
+    before.Names[{Folder, "PHONE.TMP"}] = 3;
+    before.Nodes[3] = Node{false, "stale"};
     const Model model(std::move(before),
                       {Op(Kind::Unlink, 3, "PHONE.TMP"), Op(Kind::Create, 9, "PHONE.TMP"),
                        Op(Kind::Write, 9, "", 0, "new"), Op(Kind::SyncFile, 9), rename,

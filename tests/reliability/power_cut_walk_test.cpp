@@ -18,12 +18,13 @@
 
 #include "child_process.h"
 #include "disk_recording.h"
-#include "fake_window.h"
+#include "driven_commands.h"
 #include "list/list_file.h"
 #include "power_cut_model.h"
-#include "program_logic.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 #include "window/list_browser.h"
 
 namespace giftkeeper {
@@ -31,38 +32,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string OldList = NumberedRecords(3);
-const std::string Edited =
-    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
-const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
-// What an import adds, and the file it reads them from.
-const std::string People = "Name\r\nAnn\r\nBo\r\n";
-const std::string Added = NamedRecord("Ann") + NamedRecord("Bo");
+// The lists the driven commands pass through.
+using driven::Added;
+using driven::Edited;
+using driven::OldList;
+using driven::People;
+using driven::Removed;
+using driven::StaleCopy;
 constexpr std::int64_t Sector = 512;
 constexpr std::int64_t RecordBytes = 804;
 
 enum class Layout {
-    Plain,       // the list under `listName` in the folder, with a stale PHONE.TMP beside it
+    Plain,       // the list under `ListName` in the folder, with a stale PHONE.TMP beside it
     Symlink,     // "Phone.Dat" a symlink to the list in another folder, a stale PHONE.TMP
     FirstStart,  // no list yet: start-up creates it, inside the recording
 };
 
 struct PowerCutCase {
-    std::string name;
-    std::string command;
-    Layout layout;
-    std::string listName;
+    std::string Name;
+    std::string Command;
+    giftkeeper::Layout Layout;
+    std::string ListName;
     // The complete lists the command passes through, from the old one to the end.
-    std::vector<std::string> states;
+    std::vector<std::string> States;
     // For each step from one of them to the next: the records (from 1) it writes in place or
     // appends, which a cut may tear.
-    std::vector<std::vector<std::int64_t>> torn;
+    std::vector<std::vector<std::int64_t>> Torn;
     // For an import: the file it reads, put in the working folder as "people.csv".
-    std::string importFile = "";
+    std::string ImportFile = "";
 };
 
 void PrintTo(const PowerCutCase& walk, std::ostream* out) {
-    *out << walk.name;
+    *out << walk.Name;
 }
 
 // Whether `list` is what a cut between writing `before` and `after` may leave: every record
@@ -104,39 +105,39 @@ bool TornBetween(const std::string& before, const std::string& after,
 
 // What the program's start-up opens in the working directory: the list's bytes, or the error.
 struct StartUp {
-    bool opened = false;
-    std::string list;
-    std::string error;
+    bool Opened = false;
+    std::string List;
+    std::string Error;
 };
 
 StartUp StartProgram() {
     StartUp seen;
     try {
         ProgramLogic<FakeWindow> program;
-        ListBrowser& browser = program.browser;
+        ListBrowser& browser = program.Browser;
         browser.Load();
         const auto length = static_cast<std::size_t>(browser.FileNum.Length());
-        seen.list.resize(length);
+        seen.List.resize(length);
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t got = pread(browser.FileNum.Number(), seen.list.data() + done,
+            const ssize_t got = pread(browser.FileNum.Number(), seen.List.data() + done,
                                       length - done, static_cast<off_t>(done));
             if (got <= 0) {
                 throw FileError(browser.FileNum.Name(), got < 0 ? errno : EIO);
             }
             done += static_cast<std::size_t>(got);
         }
-        seen.opened = browser.RecordCount == RoundedRecordCount(length, RecordBytes);
-        if (!seen.opened) {
-            seen.error = "counted " + std::to_string(browser.RecordCount) + " records";
+        seen.Opened = browser.RecordCount == RoundedRecordCount(length, RecordBytes);
+        if (!seen.Opened) {
+            seen.Error = "counted " + std::to_string(browser.RecordCount) + " records";
         }
     } catch (const FileError& error) {
-        seen.error = error.what();
+        seen.Error = error.what();
     }
     return seen;
 }
 
-class PowerCutWalkTest : public ScratchDirectory,
+class PowerCutWalkTest : public ScratchFolderFixture,
                          public ::testing::WithParamInterface<PowerCutCase> {
   protected:
     // Lays out the folders before the command and runs it in a child, recorded. Gives the
@@ -147,39 +148,39 @@ class PowerCutWalkTest : public ScratchDirectory,
         fs::create_directories(root / "work");
         fs::create_directories(root / "real");
         EXPECT_EQ(chdir((root / "work").c_str()), 0);
-        if (walk.layout == Layout::Plain) {
-            WriteBytes(walk.listName, OldList);
-        } else if (walk.layout == Layout::Symlink) {
+        if (walk.Layout == Layout::Plain) {
+            WriteBytes(walk.ListName, OldList);
+        } else if (walk.Layout == Layout::Symlink) {
             WriteBytes("../real/Phone.Dat", OldList);
             fs::create_symlink("../real/Phone.Dat", "Phone.Dat");
         }
-        if (walk.layout != Layout::FirstStart) {
-            WriteBytes("PHONE.TMP", "left over from a removal cut short");
+        if (walk.Layout != Layout::FirstStart) {
+            WriteBytes("PHONE.TMP", StaleCopy);
         }
         power_cut::Image before = power_cut::Snapshot(root.string());
-        std::vector<std::string> arguments = {walk.command};
-        if (!walk.importFile.empty()) {
-            WriteBytes("people.csv", walk.importFile);
+        std::vector<std::string> arguments = {walk.Command};
+        if (!walk.ImportFile.empty()) {
+            WriteBytes("people.csv", walk.ImportFile);
             arguments.push_back("people.csv");
-        } else if (walk.layout == Layout::FirstStart) {
+        } else if (walk.Layout == Layout::FirstStart) {
             arguments.push_back("first-start");
         }
         const ChildResult run = RunChild(POWER_CUT_DRIVER, arguments, {});
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_EQ(run.ExitStatus, 0) << run.Output;
         EXPECT_EQ(chdir(path_.c_str()), 0);
-        return {std::move(before), disk_recording::Parse(run.output)};
+        return {std::move(before), disk_recording::Parse(run.Output)};
     }
 
     bool Acceptable(const std::string& list, bool commandReturned) const {
         const PowerCutCase& walk = GetParam();
         if (commandReturned) {
-            return list == walk.states.back();
+            return list == walk.States.back();
         }
-        if (std::find(walk.states.begin(), walk.states.end(), list) != walk.states.end()) {
+        if (std::find(walk.States.begin(), walk.States.end(), list) != walk.States.end()) {
             return true;
         }
-        for (std::size_t step = 0; step + 1 < walk.states.size(); ++step) {
-            if (TornBetween(walk.states[step], walk.states[step + 1], walk.torn[step], list)) {
+        for (std::size_t step = 0; step + 1 < walk.States.size(); ++step) {
+            if (TornBetween(walk.States[step], walk.States[step + 1], walk.Torn[step], list)) {
                 return true;
             }
         }
@@ -193,11 +194,11 @@ class PowerCutWalkTest : public ScratchDirectory,
         EXPECT_EQ(chdir((root / "work").c_str()), 0);
         const StartUp seen = StartProgram();
         EXPECT_EQ(chdir(path_.c_str()), 0);
-        if (!seen.opened) {
-            return "start-up failed: " + seen.error;
+        if (!seen.Opened) {
+            return "start-up failed: " + seen.Error;
         }
-        if (!Acceptable(seen.list, commandReturned)) {
-            return "start-up opened a list of " + std::to_string(seen.list.size()) +
+        if (!Acceptable(seen.List, commandReturned)) {
+            return "start-up opened a list of " + std::to_string(seen.List.size()) +
                    " bytes that is none of the lists the command passes through" +
                    (commandReturned ? " (the command had returned: only its end list will do)"
                                     : "");
@@ -225,30 +226,30 @@ TEST_P(PowerCutWalkTest, EveryStateThatACutMayLeaveOpensACompleteList) {
         const bool commandReturned = point == model.Operations();
         for (const power_cut::CrashState& state : model.StatesAt(point)) {
             ++states;
-            if (!seen.insert(state.image.Key() + (commandReturned ? "returned" : "")).second) {
+            if (!seen.insert(state.Image.Key() + (commandReturned ? "returned" : "")).second) {
                 continue;
             }
             ++checked;
-            const std::string fault = Check(state.image, commandReturned);
+            const std::string fault = Check(state.Image, commandReturned);
             if (fault.empty()) {
                 continue;
             }
             if (++failures <= 3) {
-                ADD_FAILURE() << walk.name << ", cut "
+                ADD_FAILURE() << walk.Name << ", cut "
                               << (commandReturned
                                       ? "after the last operation"
                                       : "before operation " + model.OperationText(point))
                               << ":\n  " << fault << "\n  kept:\n"
-                              << Lines(state.kept) << "  lost:\n"
-                              << Lines(state.lost) << "  the folders' files:\n"
-                              << power_cut::Describe(state.image);
+                              << Lines(state.Kept) << "  lost:\n"
+                              << Lines(state.Lost) << "  the folders' files:\n"
+                              << power_cut::Describe(state.Image);
             }
         }
     }
     std::printf(
         "%s: %zu operations recorded, %zu crash states at %zu points, %zu distinct "
         "folders started\n",
-        walk.name.c_str(), model.Operations(), states, model.Operations() + 1, checked);
+        walk.Name.c_str(), model.Operations(), states, model.Operations() + 1, checked);
     EXPECT_EQ(failures, 0u) << "states that lose the list";
 }
 
@@ -311,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", Added},
                      {{1, 2}},
                      People}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace giftkeeper

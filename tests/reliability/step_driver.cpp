@@ -1,55 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one command of the program on the list in the working directory, with the disk steps
-// counted and, when asked, one of them crashing or failing. The walk tests start it as a child.
+// counted and, when the environment asks, one of them crashing or failing; the walk tests and
+// the hostile folder tests start it as a child. What it runs, prints and reads from the
+// environment is the contract in driven_commands.h.
 //
 //   step_driver start|new|next|previous|search|delete|exit [record]
 //   step_driver import FILE
-//
-// "start" counts the steps of start-up itself and runs no command. "import" reads the people of
-// FILE, then counts the steps of adding them to the list, the lock and the list's opening among
-// them, as the command line's --import does. Otherwise, before the command
-// it shows record 2, or the one given, and types "Edited" as its name. The environment chooses
-// the fault: GIFTKEEPER_STEP=n with GIFTKEEPER_STEP_ACTION=crash|ENOSPC|EIO|EXDEV|short, and
-// GIFTKEEPER_FILE_SIZE_LIMIT=bytes for a file size limit (with SIGXFSZ ignored);
-// GIFTKEEPER_TRACE_READS=1 adds the command's reads to the trace. GIFTKEEPER_RUN=<shell command>
-// is another program acting meanwhile: just before the command, or with GIFTKEEPER_RUN_AT=<step>
-// just before the first step whose trace line starts so (e.g. "rename PHONE.TMP").
-// Prints the steps taken, one per line; exits 0, 2 after "error: <message>" on a failure, or 3
-// after "ended: <message>" when start-up ends the program with a message.
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "answering_window.h"
 #include "app/exchange_command.h"
 #include "disk_steps.h"
-#include "program_logic.h"
-#include "window/commands.h"
+#include "driven_commands.h"
+#include "support/answering_window.h"
+#include "support/program_logic.h"
 #include "window/list_browser.h"
-#include "window/name_search.h"
 
 using namespace giftkeeper;
 
 namespace {
 
-void PlanFromEnvironment() {
+constexpr int Refused = 64;
+
+// The fault the environment plans, read before any step is taken.
+struct PlannedFault {
+    long Step = 0;
+    const driven::FaultKind* Kind = nullptr;
+};
+
+// Nothing when no fault is planned; exits with Refused when the fault has a name it does not
+// know, which would otherwise test nothing while it seemed to test something.
+std::optional<PlannedFault> FaultFromEnvironment() {
     const char* step = std::getenv("GIFTKEEPER_STEP");
     const char* action = std::getenv("GIFTKEEPER_STEP_ACTION");
-    if (step && action) {
-        const std::string name = action;
-        if (name == "crash") {
-            disk_steps::Plan(std::atol(step), disk_steps::Action::Crash);
-        } else if (name == "short") {
-            disk_steps::Plan(std::atol(step), disk_steps::Action::ShortWrite);
-        } else {
-            const int error = name == "ENOSPC" ? ENOSPC : name == "EXDEV" ? EXDEV : EIO;
-            disk_steps::Plan(std::atol(step), disk_steps::Action::Fail, error);
-        }
+    if (!step || !action) {
+        return std::nullopt;
+    }
+    const driven::FaultKind* kind = driven::FindFaultKind(action);
+    if (!kind) {
+        std::fprintf(stderr, "step_driver: no fault is called \"%s\"\n", action);
+        std::exit(Refused);
+    }
+    return PlannedFault{std::atol(step), kind};
+}
+
+void PlanFromEnvironment(const std::optional<PlannedFault>& fault) {
+    if (fault) {
+        disk_steps::Plan(fault->Step, fault->Kind->Effect, fault->Kind->Error);
     }
     const char* run = std::getenv("GIFTKEEPER_RUN");
     if (const char* at = std::getenv("GIFTKEEPER_RUN_AT"); run && at) {
@@ -65,16 +68,17 @@ void PlanFromEnvironment() {
     }
 }
 
-void PrintTrace() {
+int PrintTrace() {
     for (const std::string& step : disk_steps::Trace()) {
         std::printf("%s\n", step.c_str());
     }
+    return 0;
 }
 
-int Import(const std::string& file) {
+int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
     try {
         const ImportedPeople imported = ReadPeople(ReadInput(file));
-        PlanFromEnvironment();
+        PlanFromEnvironment(fault);
         disk_steps::Arm(true);
         const Appended appended = AppendPeople(imported.people);
         disk_steps::Arm(false);
@@ -87,38 +91,18 @@ int Import(const std::string& file) {
         std::printf("error: %s\n", error.what());
         return 2;
     }
-    PrintTrace();
-    return 0;
+    return PrintTrace();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "import") == 0) {
-        return Import(argv[2]);
-    }
-    const std::map<std::string, void (*)(ListBrowser&)> commands = {
-        {"new", cmdNew_Click},       {"next", cmdNext_Click},     {"previous", cmdPrevious_Click},
-        {"search", cmdSearch_Click}, {"delete", cmdDelete_Click}, {"exit", cmdExit_Click},
-    };
-    const bool startOnly = argc == 2 && std::strcmp(argv[1], "start") == 0;
-    const auto command = argc == 2 || argc == 3 ? commands.find(argv[1]) : commands.end();
-    if (command == commands.end() && !startOnly) {
-        std::fprintf(stderr,
-                     "usage: step_driver start|new|next|previous|search|delete|exit [record]\n");
-        return 64;
-    }
+// Start-up alone, or start-up, the edit and `command`.
+int Run(driven::BrowserCommand command, std::int32_t record,
+        const std::optional<PlannedFault>& fault) {
     std::string shown;
-    ProgramLogic<AnsweringWindow> program(
-        [&](const Text& text, int) {
-            shown.assign(text.begin(), text.end());
-            return IDYES;
-        },
-        [](const Text&) { return Text(u"Person 3"); });
+    ProgramLogic<AnsweringWindow> program(driven::AnswerYes(&shown), driven::AnswerTheSearch());
     auto& [window, countdown, browser] = program;
     try {
-        if (startOnly) {
-            PlanFromEnvironment();
+        if (!command) {
+            PlanFromEnvironment(fault);
             disk_steps::Arm(true);
         }
         browser.Load();
@@ -127,31 +111,41 @@ int main(int argc, char** argv) {
             std::printf("ended: %s\n", shown.c_str());
             return 3;
         }
-        if (startOnly) {
-            for (const std::string& step : disk_steps::Trace()) {
-                std::printf("%s\n", step.c_str());
-            }
-            return 0;
+        if (!command) {
+            return PrintTrace();
         }
-        browser.CurrentRecord = argc == 3 ? std::atoi(argv[2]) : 2;
-        browser.ShowCurrentRecord();
-        window.SetFieldText(Field::Name, u"Edited");
+        driven::TypeTheEdit(browser, window, record);
         if (const char* run = std::getenv("GIFTKEEPER_RUN");
             run && !std::getenv("GIFTKEEPER_RUN_AT")) {
             [[maybe_unused]] const int status = std::system(run);
         }
 
-        PlanFromEnvironment();
+        PlanFromEnvironment(fault);
         disk_steps::Arm(true);
-        command->second(browser);
+        command(browser);
         disk_steps::Arm(false);
     } catch (const FileError& error) {
         disk_steps::Arm(false);
         std::printf("error: %s\n", error.what());
         return 2;
     }
-    for (const std::string& step : disk_steps::Trace()) {
-        std::printf("%s\n", step.c_str());
+    return PrintTrace();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc >= 2 ? argv[1] : "";
+    const std::optional<PlannedFault> fault = FaultFromEnvironment();
+    if (argc == 3 && mode == "import") {
+        return Import(argv[2], fault);
     }
-    return 0;
+    const driven::BrowserCommand command = driven::FindCommand(mode);
+    if ((argc == 2 && mode == "start") || ((argc == 2 || argc == 3) && command)) {
+        return Run(command, argc == 3 ? std::atoi(argv[2]) : driven::ShownRecord, fault);
+    }
+    std::fprintf(stderr,
+                 "usage: step_driver start|new|next|previous|search|delete|exit [record]\n"
+                 "       step_driver import FILE\n");
+    return Refused;
 }

@@ -11,61 +11,63 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "driven_commands.h"
 #include "list/list_file.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 
 namespace giftkeeper {
 namespace {
 
 using ::testing::Contains;
 
-const std::string OldList = NumberedRecords(3);
-const std::string Edited =
-    NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
-const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
-// What an import adds, and the file it reads them from.
-const std::string People = "Name\r\nAnn\r\nBo\r\n";
-const std::string Added = NamedRecord("Ann") + NamedRecord("Bo");
+// The lists the driven commands pass through.
+using driven::Added;
+using driven::Edited;
+using driven::FaultAt;
+using driven::OldList;
+using driven::People;
+using driven::Removed;
+using driven::StaleCopy;
 
 struct WalkCase {
-    std::string name;
-    std::string command;
+    std::string Name;
+    std::string Command;
     // Empty for a folder with no list at all.
-    std::string listName;
+    std::string ListName;
     // The complete lists the command passes through, from the old one to the end.
-    std::vector<std::string> states;
+    std::vector<std::string> States;
     // For an import: the file it reads, put in the folder as "people.csv".
-    std::string importFile = "";
+    std::string ImportFile = "";
     // An attribute on the list, which a Delete copies.
-    bool attribute = false;
+    bool Attribute = false;
 };
 
 void PrintTo(const WalkCase& walk, std::ostream* out) {
-    *out << walk.name;
+    *out << walk.Name;
 }
 
-class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterface<WalkCase> {
+class StepWalkTest : public ScratchFolderFixture, public ::testing::WithParamInterface<WalkCase> {
   protected:
     void Prepare() {
         for (const std::string& name : DirectoryNames()) {
             ASSERT_EQ(unlink(name.c_str()), 0) << name;
         }
-        if (!GetParam().listName.empty()) {
-            WriteBytes(GetParam().listName, OldList);
-            if (GetParam().attribute) {
-                ASSERT_EQ(setxattr(GetParam().listName.c_str(), "user.origin", "sync", 4, 0), 0);
+        if (!GetParam().ListName.empty()) {
+            WriteBytes(GetParam().ListName, OldList);
+            if (GetParam().Attribute) {
+                ASSERT_EQ(setxattr(GetParam().ListName.c_str(), "user.origin", "sync", 4, 0), 0);
             }
-            WriteBytes("PHONE.TMP", "left over from a removal cut short");
+            WriteBytes("PHONE.TMP", StaleCopy);
         }
-        if (!GetParam().importFile.empty()) {
-            WriteBytes("people.csv", GetParam().importFile);
+        if (!GetParam().ImportFile.empty()) {
+            WriteBytes("people.csv", GetParam().ImportFile);
         }
     }
 
     ChildResult Run(const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> arguments = {GetParam().command};
-        if (!GetParam().importFile.empty()) {
+        std::vector<std::string> arguments = {GetParam().Command};
+        if (!GetParam().ImportFile.empty()) {
             arguments.push_back("people.csv");
         }
         return RunChild(STEP_DRIVER, arguments, environment);
@@ -75,10 +77,10 @@ class StepWalkTest : public ScratchDirectory, public ::testing::WithParamInterfa
     std::vector<std::string> CleanTrace() {
         Prepare();
         const ChildResult clean = Run();
-        EXPECT_EQ(clean.exitStatus, 0) << clean.output;
-        EXPECT_EQ(NextStartSees(), GetParam().states.back());
+        EXPECT_EQ(clean.ExitStatus, 0) << clean.Output;
+        EXPECT_EQ(NextStartSees(), GetParam().States.back());
         std::vector<std::string> steps;
-        std::istringstream lines(clean.output);
+        std::istringstream lines(clean.Output);
         for (std::string line; std::getline(lines, line);) {
             steps.push_back(line);
         }
@@ -121,7 +123,7 @@ bool NamesAFileAndTheReason(const std::string& output, const std::string& reason
 TEST_P(StepWalkTest, EveryWriteIsDurableBeforeTheCommandReturns) {
     const std::vector<std::string> steps = CleanTrace();
     EXPECT_EQ(std::count_if(steps.begin(), steps.end(), IsCommit),
-              static_cast<long>(GetParam().states.size() - 1));
+              static_cast<long>(GetParam().States.size() - 1));
     for (std::size_t index = 0; index < steps.size(); ++index) {
         if (steps[index].starts_with("pwrite ") && !steps[index].ends_with(" PHONE.TMP")) {
             ASSERT_LT(index + 1, steps.size());
@@ -135,10 +137,9 @@ TEST_P(StepWalkTest, CrashAtAnyStepLeavesACompleteOldOrNewList) {
     for (std::size_t step = 1; step <= steps.size(); ++step) {
         SCOPED_TRACE("crash before step " + std::to_string(step) + ": " + steps[step - 1]);
         Prepare();
-        const ChildResult crashed =
-            Run({"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=crash"});
-        EXPECT_EQ(crashed.signal, SIGKILL);
-        EXPECT_THAT(GetParam().states, Contains(NextStartSees()));
+        const ChildResult crashed = Run(FaultAt(step, "crash"));
+        EXPECT_EQ(crashed.Signal, SIGKILL);
+        EXPECT_THAT(GetParam().States, Contains(NextStartSees()));
     }
 }
 
@@ -150,8 +151,7 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
             SCOPED_TRACE(std::string(action) + " at step " + std::to_string(step) + ": " +
                          steps[step - 1]);
             Prepare();
-            const ChildResult failed = Run({"GIFTKEEPER_STEP=" + std::to_string(step),
-                                            std::string("GIFTKEEPER_STEP_ACTION=") + action});
+            const ChildResult failed = Run(FaultAt(step, action));
             // Closing a descriptor that wrote nothing, a folder or a list not yet written
             // through, cannot lose anything; when it fails the command may go on.
             const bool wroteNothing =
@@ -159,14 +159,14 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
                 (steps[step - 1].starts_with("close ") &&
                  std::none_of(steps.begin(), steps.begin() + step - 1,
                               [](const std::string& done) { return done.starts_with("pwrite"); }));
-            if (wroteNothing && failed.exitStatus == 0) {
-                EXPECT_EQ(NextStartSees(), GetParam().states.back());
+            if (wroteNothing && failed.ExitStatus == 0) {
+                EXPECT_EQ(NextStartSees(), GetParam().States.back());
                 continue;
             }
-            EXPECT_EQ(failed.exitStatus, 2) << "never reported as success";
-            EXPECT_TRUE(NamesAFileAndTheReason(failed.output, reason)) << failed.output;
+            EXPECT_EQ(failed.ExitStatus, 2) << "never reported as success";
+            EXPECT_TRUE(NamesAFileAndTheReason(failed.Output, reason)) << failed.Output;
             const auto committed = std::count_if(steps.begin(), steps.begin() + step - 1, IsCommit);
-            EXPECT_EQ(NextStartSees(), GetParam().states[committed]);
+            EXPECT_EQ(NextStartSees(), GetParam().States[committed]);
         }
     }
 }
@@ -185,10 +185,9 @@ TEST_P(StepWalkTest, ShortWritesAndCopiesAreCompleted) {
         for (const std::string& action : actions) {
             SCOPED_TRACE(action + " at step " + std::to_string(step));
             Prepare();
-            const ChildResult run = Run(
-                {"GIFTKEEPER_STEP=" + std::to_string(step), "GIFTKEEPER_STEP_ACTION=" + action});
-            EXPECT_EQ(run.exitStatus, 0) << run.output;
-            EXPECT_EQ(NextStartSees(), GetParam().states.back());
+            const ChildResult run = Run(FaultAt(step, action));
+            EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+            EXPECT_EQ(NextStartSees(), GetParam().States.back());
         }
     }
 }
@@ -207,9 +206,25 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Import", "import", "Phone.Dat", {OldList, OldList + Added}, People},
         WalkCase{"ImportOtherSpelling", "import", "PHONE.DAT", {OldList, OldList + Added}, People},
         WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
-class FileSizeLimitTest : public ScratchDirectory {};
+// A fault the driver does not know would run the command undisturbed, and a walk of such faults
+// would pass testing nothing.
+class StepDriverTest : public ScratchFolderFixture {};
+
+TEST_F(StepDriverTest, RefusesAFaultItDoesNotKnowBeforeAnyStep) {
+    for (const char* fault : {"ENOSPACE", "eio", "crash ", ""}) {
+        SCOPED_TRACE(std::string("fault \"") + fault + "\"");
+        WriteBytes("Phone.Dat", OldList);
+        const ChildResult refused = RunChild(STEP_DRIVER, {"new"}, FaultAt(1, fault));
+        EXPECT_EQ(refused.ExitStatus, 64);
+        EXPECT_EQ(refused.Output, "");
+        EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Phone.Dat"});
+        EXPECT_EQ(ReadBytes("Phone.Dat"), OldList);
+    }
+}
+
+class FileSizeLimitTest : public ScratchFolderFixture {};
 
 TEST_F(FileSizeLimitTest, NewBeyondTheLimitFailsAndLeavesTheSavedList) {
     for (const std::size_t room : {0, 400}) {
@@ -218,8 +233,8 @@ TEST_F(FileSizeLimitTest, NewBeyondTheLimitFailsAndLeavesTheSavedList) {
         const ChildResult failed =
             RunChild(STEP_DRIVER, {"new"},
                      {"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size() + room)});
-        EXPECT_EQ(failed.exitStatus, 2);
-        EXPECT_EQ(failed.output, "error: Phone.Dat: File too large\n");
+        EXPECT_EQ(failed.ExitStatus, 2);
+        EXPECT_EQ(failed.Output, "error: Phone.Dat: File too large\n");
         EXPECT_EQ(ReadBytes("Phone.Dat"), Edited) << "the save fits; the new record is undone";
     }
 }
@@ -227,18 +242,18 @@ TEST_F(FileSizeLimitTest, NewBeyondTheLimitFailsAndLeavesTheSavedList) {
 // On the last record, New writes the save and the new record in one write. When that write
 // fails, the save still reaches the disk, as it does when it is written on its own first, and
 // nothing of the new record does.
-class NewOnTheLastRecordTest : public ScratchDirectory {};
+class NewOnTheLastRecordTest : public ScratchFolderFixture {};
 
 TEST_F(NewOnTheLastRecordTest, AFailedAppendKeepsTheSave) {
     const std::string saved =
         NamedRecord("Person 1") + NamedRecord("Person 2") + NamedRecord("Edited");
     const struct {
-        std::vector<std::string> environment;
-        std::string reason;
+        std::vector<std::string> Environment;
+        std::string Reason;
     } cases[] = {
-        {{"GIFTKEEPER_STEP=1", "GIFTKEEPER_STEP_ACTION=ENOSPC"}, "No space left on device"},
-        {{"GIFTKEEPER_STEP=1", "GIFTKEEPER_STEP_ACTION=EIO"}, "Input/output error"},
-        {{"GIFTKEEPER_STEP=2", "GIFTKEEPER_STEP_ACTION=EIO"}, "Input/output error"},
+        {FaultAt(1, "ENOSPC"), "No space left on device"},
+        {FaultAt(1, "EIO"), "Input/output error"},
+        {FaultAt(2, "EIO"), "Input/output error"},
         {{"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size())}, "File too large"},
         {{"GIFTKEEPER_FILE_SIZE_LIMIT=" + std::to_string(OldList.size() + 400)}, "File too large"},
     };
@@ -246,8 +261,8 @@ TEST_F(NewOnTheLastRecordTest, AFailedAppendKeepsTheSave) {
         SCOPED_TRACE(environment.front());
         WriteBytes("Phone.Dat", OldList);
         const ChildResult failed = RunChild(STEP_DRIVER, {"new", "3"}, environment);
-        EXPECT_EQ(failed.exitStatus, 2) << "never reported as success";
-        EXPECT_EQ(failed.output, "error: Phone.Dat: " + reason + "\n");
+        EXPECT_EQ(failed.ExitStatus, 2) << "never reported as success";
+        EXPECT_EQ(failed.Output, "error: Phone.Dat: " + reason + "\n");
         EXPECT_EQ(ReadBytes("Phone.Dat"), saved);
     }
 }
@@ -262,8 +277,8 @@ TEST_F(NewOnTheLastRecordTest, AtTheLastRecordNumberTheSaveComesFirst) {
     ASSERT_EQ(close(list), 0);
 
     const ChildResult failed = RunChild(STEP_DRIVER, {"new", std::to_string(Records)}, {});
-    EXPECT_EQ(failed.exitStatus, 2);
-    EXPECT_EQ(failed.output, "error: Phone.Dat: File too large\n");
+    EXPECT_EQ(failed.ExitStatus, 2);
+    EXPECT_EQ(failed.Output, "error: Phone.Dat: File too large\n");
     const int reader = open("Phone.Dat", O_RDONLY | O_CLOEXEC);
     std::string last(804, '?');
     EXPECT_EQ(pread(reader, last.data(), 804, (Records - 1) * 804), 804);

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A list browser on a scratch working directory, shown through the scripted fake window.
+// A GoogleTest fixture: the program's logic on a scratch working folder, shown through the
+// scripted fake window.
 #pragma once
 
 #include <string>
 
-#include "fake_window.h"
-#include "program_logic.h"
-#include "records.h"
-#include "scratch_directory.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
+#include "support/records.h"
+#include "support/scratch_folder_fixture.h"
 
 namespace giftkeeper {
 
-class BrowserTest : public ScratchDirectory {
+class BrowserFixture : public ScratchFolderFixture {
   protected:
     // Starts the program on a list holding `bytes`, or on no list at all.
     void StartOn(const std::string& bytes) {
@@ -29,8 +30,8 @@ class BrowserTest : public ScratchDirectory {
     std::string ListBytes() const { return ReadBytes(browser.FileNum.Name()); }
 
     ProgramLogic<FakeWindow> program;
-    FakeWindow& window = program.window;
-    ListBrowser& browser = program.browser;
+    FakeWindow& window = program.Window;
+    ListBrowser& browser = program.Browser;
 };
 
 }  // namespace giftkeeper

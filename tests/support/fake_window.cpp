@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fake_window.h"
+#include "support/fake_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A scripted stand-in for the main window: it keeps what the logic shows, answers each box from
-// a queue of expected boxes, and fails the test when a box appears that was not expected.
+// A scripted stand-in for the main window, for GoogleTest tests: it keeps what the logic shows,
+// answers each box from a queue of expected boxes, and fails the test when a box appears that
+// was not expected, or an expected one never does.
 #pragma once
 
 #include <array>

@@ -12,18 +12,18 @@
 
 namespace giftkeeper {
 
-template <typename Window>
+template <typename WindowType>
 struct ProgramLogic {
     // The window is made from `arguments`.
     template <typename... Arguments>
     explicit ProgramLogic(Arguments&&... arguments)
-        : window(std::forward<Arguments>(arguments)...) {}
+        : Window(std::forward<Arguments>(arguments)...) {}
     ProgramLogic(const ProgramLogic&) = delete;
     ProgramLogic& operator=(const ProgramLogic&) = delete;
 
-    Window window;
-    Countdown countdown{[] { return std::time_t(0); }};
-    ListBrowser browser{window, countdown};
+    WindowType Window;
+    giftkeeper::Countdown Countdown{[] { return std::time_t(0); }};
+    ListBrowser Browser{Window, Countdown};
 };
 
 }  // namespace giftkeeper

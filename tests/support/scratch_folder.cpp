@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 #include <unistd.h>
 

@@ -62,7 +62,7 @@ const QString Emoji = QStringLiteral("🎁");
 
 }  // namespace
 
-class EntryTest : public ScratchFolderTest {
+class EntryTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:
@@ -127,7 +127,7 @@ class EntryTest : public ScratchFolderTest {
         QFETCH(QString, shown);
         QFETCH(QByteArray, stored);
 
-        WriteList(Record() + NamedRecord("Person 2"));
+        WriteList(RecordArray() + NamedRecordArray("Person 2"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QWidget* target = Find(*form, box.toLatin1().constData());
@@ -144,7 +144,7 @@ class EntryTest : public ScratchFolderTest {
         QCOMPARE(Shown(target), shown);
 
         QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
-        QCOMPARE(ListBytes(), Record({{field, stored}}) + NamedRecord("Person 2"));
+        QCOMPARE(ListBytes(), RecordArray({{field, stored}}) + NamedRecordArray("Person 2"));
         QVERIFY(user.Seen().isEmpty());
     }
 
@@ -181,7 +181,7 @@ class EntryTest : public ScratchFolderTest {
         QFETCH(QByteArray, stored);
         QFETCH(QString, searched);
 
-        WriteList(Record() + NamedRecord("Person 2"));
+        WriteList(RecordArray() + NamedRecordArray("Person 2"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         auto* name = Find<QLineEdit>(*form, "txtName");
@@ -198,7 +198,7 @@ class EntryTest : public ScratchFolderTest {
         QCOMPARE(name->text(), QString::fromLatin1(stored));
 
         QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
-        QCOMPARE(ListBytes(), NamedRecord(stored) + NamedRecord("Person 2"));
+        QCOMPARE(ListBytes(), NamedRecordArray(stored) + NamedRecordArray("Person 2"));
         user.Type(searched);
         QTest::mouseClick(Find<QPushButton>(*form, "cmdSearch"), Qt::LeftButton);
         QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  1 Of  2"));
@@ -209,7 +209,7 @@ class EntryTest : public ScratchFolderTest {
     // A name pasted into the search box with its line break, as copying a line gives it, is
     // found.
     void aNamePastedIntoTheSearchBoxIsFound() {
-        WriteList(NamedRecord("Person 1") + NamedRecord("Alice Lee"));
+        WriteList(NamedRecordArray("Person 1") + NamedRecordArray("Alice Lee"));
         const auto form = StartForm();
         // The search box gets the paste; any message box after it is noted and closed.
         QString message;
@@ -235,8 +235,8 @@ class EntryTest : public ScratchFolderTest {
     // and saved as they are, until the user edits that box.
     void storedBreaksStayUntilTheBoxIsEdited() {
         const QByteArray work = "030\t555\r\n0199";
-        WriteList(Record({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, work}}) +
-                  NamedRecord("Person 2"));
+        WriteList(RecordArray({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, work}}) +
+                  NamedRecordArray("Person 2"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QCOMPARE(Find<QLineEdit>(*form, "txtName")->text(), QStringLiteral("Ann\nLee"));
@@ -247,8 +247,8 @@ class EntryTest : public ScratchFolderTest {
 
         QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
         QCOMPARE(ListBytes(),
-                 Record({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, "030 555 01999"}}) +
-                     NamedRecord("Person 2"));
+                 RecordArray({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, "030 555 01999"}}) +
+                     NamedRecordArray("Person 2"));
         QVERIFY(user.Seen().isEmpty());
     }
 
@@ -276,7 +276,7 @@ class EntryTest : public ScratchFolderTest {
 
     // The search box keeps what is typed; the search then matches nothing the list cannot hold.
     void theSearchBoxKeepsWhatIsTyped() {
-        WriteList(NamedRecord("????") + NamedRecord("Person 2"));
+        WriteList(NamedRecordArray("????") + NamedRecordArray("Person 2"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         user.Type(QStringLiteral("Иван"));
@@ -314,7 +314,7 @@ class EntryTest : public ScratchFolderTest {
         QFETCH(QByteArray, comment);
         QFETCH(QByteArray, edited);
 
-        WriteList(Record({{Field::Comments, comment}}) + NamedRecord("Person 2"));
+        WriteList(RecordArray({{Field::Comments, comment}}) + NamedRecordArray("Person 2"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         auto* comments = Find<MultiLineTextBox>(*form, "txtComments");
@@ -324,7 +324,8 @@ class EntryTest : public ScratchFolderTest {
         QTest::keyClicks(comments, QStringLiteral("xy"));
 
         QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
-        QCOMPARE(ListBytes(), Record({{Field::Comments, edited}}) + NamedRecord("Person 2"));
+        QCOMPARE(ListBytes(),
+                 RecordArray({{Field::Comments, edited}}) + NamedRecordArray("Person 2"));
         QVERIFY(user.Seen().isEmpty());
     }
 };

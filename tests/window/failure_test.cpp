@@ -56,7 +56,7 @@ class FullDisk {
 
 }  // namespace
 
-class FailureTest : public ScratchFolderTest {
+class FailureTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:

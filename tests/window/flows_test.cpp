@@ -71,7 +71,7 @@ void PressInNextBox(QWidget* window, Qt::Key key) {
 
 }  // namespace
 
-class FlowsTest : public ScratchFolderTest {
+class FlowsTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:
@@ -85,8 +85,8 @@ class FlowsTest : public ScratchFolderTest {
         QTest::keyClicks(Find(*form, "txtComments"), QStringLiteral("likes tea"));
         Click(*form, "cmdNew");
 
-        QCOMPARE(ListBytes(),
-                 Record({{Field::Name, "Ann"}, {Field::Comments, "likes tea"}}) + Record());
+        QCOMPARE(ListBytes(), RecordArray({{Field::Name, "Ann"}, {Field::Comments, "likes tea"}}) +
+                                  RecordArray());
         QCOMPARE(form->windowTitle(), Caption2Of2);
         QVERIFY(AllBoxesEmpty(*form));
         QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
@@ -94,22 +94,22 @@ class FlowsTest : public ScratchFolderTest {
     }
 
     void nextAndPreviousSaveTheRecordOnScreenThenMove() {
-        WriteList(NumberedRecords(3));
+        WriteList(NumberedRecordsArray(3));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
 
         TypeOver(*form, "txtName", QStringLiteral("Zed"));
         Click(*form, "cmdNext");
-        QCOMPARE(ListBytes(), NamedRecord("Zed") + NumberedRecords(3).mid(804));
+        QCOMPARE(ListBytes(), NamedRecordArray("Zed") + NumberedRecordsArray(3).mid(804));
         QCOMPARE(form->windowTitle(), Caption2Of3);
         QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Person 2"));
         QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
 
         TypeOver(*form, "txtRing", QStringLiteral("7"));
         Click(*form, "cmdPrevious");
-        QCOMPARE(ListBytes(), NamedRecord("Zed") +
-                                  Record({{Field::Name, "Person 2"}, {Field::Ring, "7"}}) +
-                                  NamedRecord("Person 3"));
+        QCOMPARE(ListBytes(), NamedRecordArray("Zed") +
+                                  RecordArray({{Field::Name, "Person 2"}, {Field::Ring, "7"}}) +
+                                  NamedRecordArray("Person 3"));
         QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Zed"));
         QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
         QVERIFY(user.Seen().isEmpty());
@@ -137,7 +137,7 @@ class FlowsTest : public ScratchFolderTest {
         QFETCH(QString, press);
         QFETCH(QString, message);
 
-        WriteList(NumberedRecords(records));
+        WriteList(NumberedRecordsArray(records));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         for (const QString& button : before) {
@@ -161,7 +161,7 @@ class FlowsTest : public ScratchFolderTest {
         QCOMPARE(box.Text, message);
         QCOMPARE(box.Icon, QMessageBox::Warning);
         QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(ListBytes(), NumberedRecords(records));
+        QCOMPARE(ListBytes(), NumberedRecordsArray(records));
         QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Edited"));
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(FocusName(*form), QStringLiteral("txtName"));
@@ -173,9 +173,9 @@ class FlowsTest : public ScratchFolderTest {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("name");
 
-        const QByteArray three = NumberedRecords(3);
+        const QByteArray three = NumberedRecordsArray(3);
         QTest::newRow("Yes removes the record, edits and all")
-            << int(QMessageBox::Yes) << NamedRecord("Person 1") + NamedRecord("Person 3")
+            << int(QMessageBox::Yes) << NamedRecordArray("Person 1") + NamedRecordArray("Person 3")
             << Caption2Of2 << "Person 3";
         QTest::newRow("No keeps the list and the edits")
             << int(QMessageBox::No) << three << Caption2Of3 << "Edited";
@@ -187,7 +187,7 @@ class FlowsTest : public ScratchFolderTest {
         QFETCH(QString, caption);
         QFETCH(QString, name);
 
-        WriteList(NumberedRecords(3));
+        WriteList(NumberedRecordsArray(3));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         Click(*form, "cmdNext");
@@ -210,7 +210,7 @@ class FlowsTest : public ScratchFolderTest {
     }
 
     void deleteOfTheOnlyRecordLeavesOneBlank() {
-        WriteList(NamedRecord("Ann"));
+        WriteList(NamedRecordArray("Ann"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         user.Press(QMessageBox::Yes);
@@ -222,7 +222,7 @@ class FlowsTest : public ScratchFolderTest {
     }
 
     void exitYesSavesAndEndsAtOnce() {
-        WriteList(NumberedRecords(2));
+        WriteList(NumberedRecordsArray(2));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QSignalSpy ended(form.get(), &Form1::Ended);
@@ -237,7 +237,7 @@ class FlowsTest : public ScratchFolderTest {
         QCOMPARE(box.Text, QStringLiteral("Are you sure you want to Exit?"));
         QCOMPARE(box.Icon, QMessageBox::Question);
         QCOMPARE(box.Buttons, QMessageBox::Yes | QMessageBox::No);
-        const QByteArray saved = NamedRecord("Zed") + NamedRecord("Person 2");
+        const QByteArray saved = NamedRecordArray("Zed") + NamedRecordArray("Person 2");
         QCOMPARE(ListBytes(), saved);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.front().front().toInt(), 0);
@@ -256,7 +256,7 @@ class FlowsTest : public ScratchFolderTest {
     }
 
     void exitNoChangesNothing() {
-        WriteList(NumberedRecords(2));
+        WriteList(NumberedRecordsArray(2));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QSignalSpy ended(form.get(), &Form1::Ended);
@@ -266,7 +266,7 @@ class FlowsTest : public ScratchFolderTest {
         Click(*form, "cmdExit");
 
         QCOMPARE(user.Seen().size(), 1);
-        QCOMPARE(ListBytes(), NumberedRecords(2));
+        QCOMPARE(ListBytes(), NumberedRecordsArray(2));
         QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Zed"));
         QCOMPARE(FocusName(*form), QStringLiteral("cmdExit"));
         QCOMPARE(ended.count(), 0);
@@ -286,7 +286,7 @@ class FlowsTest : public ScratchFolderTest {
     void enterOnAFocusedButtonClicksIt() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        WriteList(NumberedRecords(2));
+        WriteList(NumberedRecordsArray(2));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         auto* next = Find<QPushButton>(*form, "cmdNext");
@@ -299,7 +299,7 @@ class FlowsTest : public ScratchFolderTest {
 
     // In the boxes, Enter presses the default button and Escape answers No.
     void theBoxesKeepEnterAndEscape() {
-        WriteList(NumberedRecords(2));
+        WriteList(NumberedRecordsArray(2));
         const auto form = StartForm();
         QSignalSpy ended(form.get(), &Form1::Ended);
         auto* exit = Find<QPushButton>(*form, "cmdExit");
@@ -315,11 +315,11 @@ class FlowsTest : public ScratchFolderTest {
         exit->setFocus();
         QTest::keyClick(exit, Qt::Key_Return);
         QTRY_COMPARE(ended.count(), 1);
-        QCOMPARE(ListBytes(), NumberedRecords(2));
+        QCOMPARE(ListBytes(), NumberedRecordsArray(2));
     }
 
     void closingTheWindowEndsWithoutAskingOrSaving() {
-        WriteList(NumberedRecords(2));
+        WriteList(NumberedRecordsArray(2));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QSignalSpy ended(form.get(), &Form1::Ended);
@@ -330,7 +330,7 @@ class FlowsTest : public ScratchFolderTest {
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.front().front().toInt(), 0);
         QVERIFY(user.Seen().isEmpty());
-        QCOMPARE(ListBytes(), NumberedRecords(2));
+        QCOMPARE(ListBytes(), NumberedRecordsArray(2));
     }
 
     void searchAsksForANameAndMovesToIt_data() {
@@ -340,9 +340,9 @@ class FlowsTest : public ScratchFolderTest {
         QTest::addColumn<QString>("notFound");  // the second box's text; empty: none
         QTest::addColumn<QString>("focus");
 
-        const QByteArray stored = NamedRecord("Bob") + NamedRecord("  aNn SMith  ");
-        const QByteArray savedFirst =
-            Record({{Field::Name, "Bob"}, {Field::Age, "42"}}) + NamedRecord("  aNn SMith  ");
+        const QByteArray stored = NamedRecordArray("Bob") + NamedRecordArray("  aNn SMith  ");
+        const QByteArray savedFirst = RecordArray({{Field::Name, "Bob"}, {Field::Age, "42"}}) +
+                                      NamedRecordArray("  aNn SMith  ");
         QTest::newRow("found, saving the record on screen")
             << "ann smith" << savedFirst << Caption2Of2 << QString() << "cmdSearch";
         QTest::newRow("not found") << "zed" << stored << Caption1Of2 << "Name ZED not found!"
@@ -360,7 +360,7 @@ class FlowsTest : public ScratchFolderTest {
         QFETCH(QString, notFound);
         QFETCH(QString, focus);
 
-        WriteList(NamedRecord("Bob") + NamedRecord("  aNn SMith  "));
+        WriteList(NamedRecordArray("Bob") + NamedRecordArray("  aNn SMith  "));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QTest::keyClicks(Find(*form, "txtAge"), QStringLiteral("42"));
@@ -395,7 +395,7 @@ class FlowsTest : public ScratchFolderTest {
     }
 
     void aboutShowsTheCreditsAndChangesNothing() {
-        WriteList(NamedRecord("Ann"));
+        WriteList(NamedRecordArray("Ann"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         TypeOver(*form, "txtName", QStringLiteral("Edited"));
@@ -417,14 +417,14 @@ class FlowsTest : public ScratchFolderTest {
         QCOMPARE(box.Ground, QApplication::palette().color(QPalette::Window));
         QCOMPARE(box.Font, QApplication::font());
 
-        QCOMPARE(ListBytes(), NamedRecord("Ann"));
+        QCOMPARE(ListBytes(), NamedRecordArray("Ann"));
         QCOMPARE(Shown(*form, Field::Name), QStringLiteral("Edited"));
         QCOMPARE(FocusName(*form), QStringLiteral("cmdAbout"));
     }
 
     // The list keeps a line break of the comments as CR LF, the two characters it always had.
     void commentsKeepTheirLineBreaksAsCrLf() {
-        WriteList(Record({{Field::Comments, "line one\r\nline two"}}) + NamedRecord("B"));
+        WriteList(RecordArray({{Field::Comments, "line one\r\nline two"}}) + NamedRecordArray("B"));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         auto* comments = Find<QPlainTextEdit>(*form, "txtComments");
@@ -432,15 +432,15 @@ class FlowsTest : public ScratchFolderTest {
 
         Click(*form, "cmdNext");
         QCOMPARE(ListBytes(),
-                 Record({{Field::Comments, "line one\r\nline two"}}) + NamedRecord("B"));
+                 RecordArray({{Field::Comments, "line one\r\nline two"}}) + NamedRecordArray("B"));
 
         Click(*form, "cmdPrevious");
         comments->moveCursor(QTextCursor::End);
         QTest::keyClick(comments, Qt::Key_Return);
         QTest::keyClicks(comments, QStringLiteral("three"));
         Click(*form, "cmdNext");
-        QCOMPARE(ListBytes(),
-                 Record({{Field::Comments, "line one\r\nline two\r\nthree"}}) + NamedRecord("B"));
+        QCOMPARE(ListBytes(), RecordArray({{Field::Comments, "line one\r\nline two\r\nthree"}}) +
+                                  NamedRecordArray("B"));
         QVERIFY(user.Seen().isEmpty());
     }
 

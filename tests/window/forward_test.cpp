@@ -53,7 +53,7 @@ const QByteArray AlreadyOpen =
 
 }  // namespace
 
-class ForwardTest : public ScratchFolderTest {
+class ForwardTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:
@@ -81,7 +81,7 @@ class ForwardTest : public ScratchFolderTest {
         QTemporaryDir own;
         QVERIFY(shared.isValid() && own.isValid());
         QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), mode_t(folderMode)) == 0);
-        const QByteArray list = NamedRecord("Ann") + NamedRecord("Bob");
+        const QByteArray list = NamedRecordArray("Ann") + NamedRecordArray("Bob");
         WriteList(list);
 
         QProcess running;

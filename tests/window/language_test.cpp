@@ -18,7 +18,7 @@
 
 namespace giftkeeper {
 
-class LanguageTest : public ScratchFolderTest {
+class LanguageTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:
@@ -36,18 +36,18 @@ class LanguageTest : public ScratchFolderTest {
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QByteArray>("listAfter");
 
-        const QByteArray two = NamedRecord("Ann") + NamedRecord("Bob");
+        const QByteArray two = NamedRecordArray("Ann") + NamedRecordArray("Bob");
         const QString glimmerday = QStringLiteral("glimmerday");
         const QStringList ok = {QStringLiteral("OK")};
         const QStringList yesNo = {QStringLiteral("&Ja"), QStringLiteral("&Nein")};
         QTest::newRow("end of file") << "cmdNext" << QMessageBox::Ok << "End Of File!" << glimmerday
-                                     << QMessageBox::Warning << ok << NamedRecord("Ann");
+                                     << QMessageBox::Warning << ok << NamedRecordArray("Ann");
         QTest::newRow("beginning of file")
             << "cmdPrevious" << QMessageBox::Ok << "Beginning Of File!" << glimmerday
             << QMessageBox::Warning << ok << two;
         QTest::newRow("delete, Ja")
             << "cmdDelete" << QMessageBox::Yes << "Delete This Person?" << glimmerday
-            << QMessageBox::NoIcon << yesNo << NamedRecord("Bob");
+            << QMessageBox::NoIcon << yesNo << NamedRecordArray("Bob");
         QTest::newRow("delete, Nein") << "cmdDelete" << QMessageBox::No << "Delete This Person?"
                                       << glimmerday << QMessageBox::NoIcon << yesNo << two;
         QTest::newRow("exit, Nein")
@@ -82,9 +82,9 @@ class LanguageTest : public ScratchFolderTest {
         if (action == QLatin1String("list is a folder")) {
             QVERIFY(QDir().mkdir(QStringLiteral("Phone.Dat")));
         } else if (action == QLatin1String("cmdNext")) {
-            WriteList(NamedRecord("Ann"));
+            WriteList(NamedRecordArray("Ann"));
         } else {
-            WriteList(NamedRecord("Ann") + NamedRecord("Bob"));
+            WriteList(NamedRecordArray("Ann") + NamedRecordArray("Bob"));
         }
         Form1 form;
         if (action == QLatin1String("second window")) {

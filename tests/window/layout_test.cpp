@@ -49,7 +49,7 @@ QString Caption(QWidget* control) {
 
 }  // namespace
 
-class LayoutTest : public ScratchFolderTest {
+class LayoutTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:

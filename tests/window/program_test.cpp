@@ -18,7 +18,7 @@
 
 namespace giftkeeper {
 
-class ProgramTest : public ScratchFolderTest {
+class ProgramTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:
@@ -30,7 +30,7 @@ class ProgramTest : public ScratchFolderTest {
 
     void newBeyondAFileSizeLimitIsReportedAndKeepsTheSave() {
         QFETCH(int, room);
-        WriteList(NamedRecord("Person 1"));
+        WriteList(NamedRecordArray("Person 1"));
         const rlim_t limit = static_cast<rlim_t>(PersonRecord::StoredSize + room);
 
         QProcess program;
@@ -55,7 +55,7 @@ class ProgramTest : public ScratchFolderTest {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);  // not killed by a signal
         QVERIFY(program.exitCode() != 0);
         QCOMPARE(output, QByteArray("box: Phone.Dat: File too large\n"));
-        QCOMPARE(ListBytes(), NamedRecord("Edited Person 1"));
+        QCOMPARE(ListBytes(), NamedRecordArray("Edited Person 1"));
     }
 
     // The program as a German, or a Swedish, desktop starts it: the language from LANG alone.
@@ -70,7 +70,7 @@ class ProgramTest : public ScratchFolderTest {
     void theBoxesButtonsComeInTheDesktopsLanguage() {
         QFETCH(QString, lang);
         QFETCH(QByteArray, buttons);
-        WriteList(NamedRecord("Ann"));
+        WriteList(NamedRecordArray("Ann"));
 
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -94,7 +94,7 @@ class ProgramTest : public ScratchFolderTest {
                  "box: Are you sure you want to Exit?\nbuttons: " + buttons + "\n");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(ListBytes(), NamedRecord("Ann"));
+        QCOMPARE(ListBytes(), NamedRecordArray("Ann"));
     }
 };
 

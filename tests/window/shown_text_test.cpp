@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(giftkeeper::Field)
 
 namespace giftkeeper {
 
-class ShownTextTest : public ScratchFolderTest {
+class ShownTextTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:
@@ -23,9 +23,9 @@ class ShownTextTest : public ScratchFolderTest {
         QTest::addColumn<QString>("when");
 
         const struct {
-            const char* box;
-            Field field;
-            QByteArray text;
+            const char* Box;
+            giftkeeper::Field Field;
+            QByteArray Text;
         } boxes[] = {
             {"txtName", Field::Name, "Maximiliane Wilhelmine von Hohenzollern"},
             {"txtWork", Field::WorkPhone, "030 555 0199 Durchwahl 12 (Sekretariat)"},
@@ -33,8 +33,8 @@ class ShownTextTest : public ScratchFolderTest {
         };
         for (const auto& box : boxes) {
             for (const char* when : {"start-up", "Next", "Search"}) {
-                QTest::addRow("%s at %s", box.box, when)
-                    << QString::fromLatin1(box.box) << box.field << box.text
+                QTest::addRow("%s at %s", box.Box, when)
+                    << QString::fromLatin1(box.Box) << box.Field << box.Text
                     << QString::fromLatin1(when);
             }
         }
@@ -48,12 +48,12 @@ class ShownTextTest : public ScratchFolderTest {
 
         // The record with the long text is first at start-up, second otherwise; a Search
         // finds it by the name "Zed" unless the name is the long text.
-        QByteArray wanted = Record({{field, text}});
+        QByteArray wanted = RecordArray({{field, text}});
         if (field != Field::Name) {
-            wanted = Record({{Field::Name, "Zed"}, {field, text}});
+            wanted = RecordArray({{Field::Name, "Zed"}, {field, text}});
         }
-        WriteList(when == QLatin1String("start-up") ? wanted + NamedRecord("Ann")
-                                                    : NamedRecord("Ann") + wanted);
+        WriteList(when == QLatin1String("start-up") ? wanted + NamedRecordArray("Ann")
+                                                    : NamedRecordArray("Ann") + wanted);
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         if (when == QLatin1String("Next")) {

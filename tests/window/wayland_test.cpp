@@ -15,7 +15,7 @@
 
 namespace giftkeeper {
 
-class WaylandTest : public ScratchFolderTest {
+class WaylandTest : public QtScratchFolderFixture {
     Q_OBJECT
 
   private slots:

@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
     if (!folder.IsReady()) {
         return 1;
     }
-    giftkeeper::WriteList(giftkeeper::Record({
+    giftkeeper::WriteList(giftkeeper::RecordArray({
                               {Field::Name, "Ann Lee"},
                               {Field::Age, "34"},
                               {Field::Relation, "Sister"},
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
                               {Field::Coat, "10"},
                               {Field::Hat, "S"},
                           }) +
-                          giftkeeper::NamedRecord("Bob Lee"));
+                          giftkeeper::NamedRecordArray("Bob Lee"));
 
     giftkeeper::Form1 form;
     form.Load();

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
+#include "support/records.h"
 
 namespace giftkeeper {
 
@@ -27,25 +27,21 @@ std::string_view View(const QByteArray& bytes) {
 
 }  // namespace
 
-namespace byte_array_records {
-
-QByteArray Record(std::initializer_list<std::pair<Field, QByteArray>> fields) {
+QByteArray RecordArray(std::initializer_list<std::pair<Field, QByteArray>> fields) {
     std::vector<std::pair<Field, std::string_view>> views;
     for (const auto& [field, bytes] : fields) {
         views.emplace_back(field, View(bytes));
     }
-    return QByteArray::fromStdString(giftkeeper::Record(views));
+    return QByteArray::fromStdString(Record(views));
 }
 
-QByteArray NamedRecord(const QByteArray& name) {
-    return QByteArray::fromStdString(giftkeeper::NamedRecord(View(name)));
+QByteArray NamedRecordArray(const QByteArray& name) {
+    return QByteArray::fromStdString(NamedRecord(View(name)));
 }
 
-QByteArray NumberedRecords(int count) {
-    return QByteArray::fromStdString(giftkeeper::NumberedRecords(count));
+QByteArray NumberedRecordsArray(int count) {
+    return QByteArray::fromStdString(NumberedRecords(count));
 }
-
-}  // namespace byte_array_records
 
 void WriteList(const QByteArray& bytes) {
     QFile file(QStringLiteral("Phone.Dat"));

@@ -21,13 +21,13 @@
 #include <optional>
 #include <utility>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "window/main_window.h"
 
 namespace giftkeeper {
 
-// The base of a test class whose every test runs in a fresh working directory of its own.
-class ScratchFolderTest : public QObject {
+// The base of a Qt Test class whose every test runs in a fresh working folder of its own.
+class QtScratchFolderFixture : public QObject {
     Q_OBJECT
 
   private slots:
@@ -41,16 +41,12 @@ class ScratchFolderTest : public QObject {
     std::optional<ScratchFolder> folder_;
 };
 
-// The records of records.h as byte arrays, as the window tests write and read lists: the given
-// fields (Windows-1252 bytes) left-set, everything else spaces. A namespace of their own keeps
-// them apart from the std::string builders they are made by.
-namespace byte_array_records {
-QByteArray Record(std::initializer_list<std::pair<Field, QByteArray>> fields = {});
-QByteArray NamedRecord(const QByteArray& name);
+// The records of support/records.h as byte arrays, as the window tests write and read lists:
+// the given fields (Windows-1252 bytes) left-set, everything else spaces.
+QByteArray RecordArray(std::initializer_list<std::pair<Field, QByteArray>> fields = {});
+QByteArray NamedRecordArray(const QByteArray& name);
 // `count` records named "Person 1", "Person 2", ...
-QByteArray NumberedRecords(int count);
-}  // namespace byte_array_records
-using namespace byte_array_records;
+QByteArray NumberedRecordsArray(int count);
 
 void WriteList(const QByteArray& bytes);
 // The list in the working directory, whichever spelling of its name it has now; a null array

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A GoogleTest fixture whose every test runs in a scratch folder of its own, and helpers for the
-// files in it.
+// A GoogleTest fixture whose every test runs in a scratch folder of its own, and the helpers its
+// tests use for the files in it, which fail the test when a file cannot be read or written.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace giftkeeper {
 
 // Makes a new temporary directory the working directory for the test's lifetime.
-class ScratchDirectory : public ::testing::Test {
+class ScratchFolderFixture : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scratch_directory.h"
+#include "support/scratch_folder_fixture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,13 +8,13 @@
 
 namespace giftkeeper {
 
-void ScratchDirectory::SetUp() {
+void ScratchFolderFixture::SetUp() {
     folder_.emplace();
     ASSERT_TRUE(folder_->IsReady()) << "no scratch folder";
     path_ = folder_->Path();
 }
 
-void ScratchDirectory::TearDown() {
+void ScratchFolderFixture::TearDown() {
     folder_.reset();
 }
 
