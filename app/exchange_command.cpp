@@ -181,7 +181,7 @@ Appended AppendPeople(std::span<const PersonRecord> people) {
     std::optional<ListFile> list = ListFile::OpenLocked();
     if (!list) {
         Appended inUse;
-        inUse.listInUse = true;
+        inUse.ListInUse = true;
         return inUse;
     }
     const std::int64_t length = list->Length();
@@ -216,10 +216,10 @@ int RunImport(const std::string& input, bool dryRun) {
                      "; nothing was imported");
             return 1;
         }
-        for (const ImportNote& note : imported.notes) {
-            Complain(source + ":" + std::to_string(note.line) + ": " + note.text);
+        for (const ImportNote& note : imported.Notes) {
+            Complain(source + ":" + std::to_string(note.Line) + ": " + note.Text);
         }
-        const std::vector<PersonRecord>& people = imported.people;
+        const std::vector<PersonRecord>& people = imported.People;
         if (people.empty()) {
             Complain(source + ": nobody to add");
             return 0;
@@ -240,12 +240,12 @@ int RunImport(const std::string& input, bool dryRun) {
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
         const Appended appended = AppendPeople(people);
-        if (appended.listInUse) {
+        if (appended.ListInUse) {
             Complain("The gift list in this folder is already open in another Giftkeeper window.");
             return 1;
         }
         std::printf("Added %s to %s as %s.\n", People(people.size()).c_str(),
-                    appended.listName.c_str(), Records(appended.first, people.size()).c_str());
+                    appended.ListName.c_str(), Records(appended.First, people.size()).c_str());
         std::fflush(stdout);
         return 0;
     } catch (const FileError& error) {

@@ -30,9 +30,9 @@ int RunImport(const std::string& input, bool dryRun);
 std::string ReadInput(const std::string& input);
 
 struct Appended {
-    bool listInUse = false;  // another Giftkeeper has the list; nothing was written
-    std::int32_t first = 0;  // the record number of the first person added
-    std::string listName;
+    bool ListInUse = false;  // another Giftkeeper has the list; nothing was written
+    std::int32_t First = 0;  // the record number of the first person added
+    std::string ListName;
 };
 
 // Appends `people` after the last record of the list, creating the list as start-up does when

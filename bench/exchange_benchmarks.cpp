@@ -185,9 +185,9 @@ void Import(benchmark::State& state, ExportFormat format) {
     const Work importPeople{.Run =
                                 [&] {
                                     const ImportedPeople imported = ReadPeople(ReadInput(file));
-                                    if (imported.people.size() != People().size() ||
-                                        !imported.notes.empty() ||
-                                        AppendPeople(imported.people).listInUse) {
+                                    if (imported.People.size() != People().size() ||
+                                        !imported.Notes.empty() ||
+                                        AppendPeople(imported.People).ListInUse) {
                                         state.SkipWithError("the import failed");
                                     }
                                 },

@@ -150,11 +150,11 @@ std::vector<std::optional<Field>> ColumnFields(const Row& header, ImportedPeople
             }
         }
         if (match && taken[static_cast<int>(*match)]) {
-            imported.notes.push_back(
+            imported.Notes.push_back(
                 {header.Line, "column \"" + cell + "\" comes twice; only the first is read"});
             match.reset();
         } else if (!match) {
-            imported.notes.push_back(
+            imported.Notes.push_back(
                 {header.Line, "column \"" + cell + "\" is no field of the list; left out"});
         } else {
             taken[static_cast<int>(*match)] = true;
@@ -216,7 +216,7 @@ ImportedPeople ReadCsv(std::string_view text) {
     const std::vector<std::optional<Field>> columns = ColumnFields(header, imported);
     // At most a person a line: the records are not moved as the list of them grows. Only a
     // hint, kept modest, since a reserve is taken whole.
-    imported.people.reserve(std::min<std::size_t>(
+    imported.People.reserve(std::min<std::size_t>(
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, 1 << 17));
     std::vector<Field> changed;
     for (Row row; rows.Next(row);) {
@@ -236,9 +236,9 @@ ImportedPeople ReadCsv(std::string_view text) {
             continue;
         }
         for (Field field : changed) {
-            imported.notes.push_back({row.Line, StoredNote(person, field)});
+            imported.Notes.push_back({row.Line, StoredNote(person, field)});
         }
-        imported.people.push_back(person);
+        imported.People.push_back(person);
     }
     return imported;
 }

@@ -44,13 +44,13 @@ std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> peop
 // Something an import did that the user should know of, at a line of the file: a value
 // stored other than it was given, a column or property left out.
 struct ImportNote {
-    std::int64_t line;
-    std::string text;
+    std::int64_t Line;
+    std::string Text;
 };
 
 struct ImportedPeople {
-    std::vector<PersonRecord> people;
-    std::vector<ImportNote> notes;
+    std::vector<PersonRecord> People;
+    std::vector<ImportNote> Notes;
 };
 
 // Input that cannot be imported; nothing of it is.

@@ -545,7 +545,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
     PersonRecord person;
     const auto set = [&](Field field, const std::string& value, std::int64_t line) {
         if (SetImported(person, field, value)) {
-            imported.notes.push_back({line, where() + StoredNote(person, field)});
+            imported.Notes.push_back({line, where() + StoredNote(person, field)});
         }
     };
     for (Field field : AllFields) {
@@ -575,7 +575,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
             }
             count += times;
         }
-        imported.notes.push_back(
+        imported.Notes.push_back(
             {card.Line, where() + std::to_string(count) +
                             (count == 1 ? " property left out: " : " properties left out: ") +
                             names});
@@ -614,12 +614,12 @@ ImportedPeople ReadVCards(std::string_view text) {
          ++end) {
         ++cards;
     }
-    imported.people.reserve(std::min<std::size_t>(cards, 1 << 17));
+    imported.People.reserve(std::min<std::size_t>(cards, 1 << 17));
     CardReader reader(text);
     for (Card card; reader.NextCard(card);) {
         PersonRecord person = ReadCard(card, imported);
         if (!IsEmptyPerson(person)) {
-            imported.people.push_back(std::move(person));
+            imported.People.push_back(std::move(person));
         }
     }
     return imported;

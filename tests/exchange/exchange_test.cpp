@@ -37,7 +37,7 @@ Fields FieldsOf(const PersonRecord& person) {
 
 std::vector<Fields> PeopleOf(const ImportedPeople& imported) {
     std::vector<Fields> people;
-    for (const PersonRecord& person : imported.people) {
+    for (const PersonRecord& person : imported.People) {
         people.push_back(FieldsOf(person));
     }
     return people;
@@ -45,8 +45,8 @@ std::vector<Fields> PeopleOf(const ImportedPeople& imported) {
 
 std::vector<std::string> NoteTexts(const ImportedPeople& imported) {
     std::vector<std::string> texts;
-    for (const ImportNote& note : imported.notes) {
-        texts.push_back(std::to_string(note.line) + ": " + note.text);
+    for (const ImportNote& note : imported.Notes) {
+        texts.push_back(std::to_string(note.Line) + ": " + note.Text);
     }
     return texts;
 }
@@ -275,9 +275,9 @@ TEST_P(RoundTripTest, GivesEveryRecordBackByteForByteWithNothingNoted) {
     std::vector<PersonRecord> withEmpty = people;
     withEmpty.insert(withEmpty.begin() + 1, PersonRecord());
     const ImportedPeople imported = ReadPeople(ExportPeople(GetParam(), withEmpty));
-    ASSERT_EQ(imported.people.size(), people.size()) << "the empty person is left out";
+    ASSERT_EQ(imported.People.size(), people.size()) << "the empty person is left out";
     for (std::size_t index = 0; index < people.size(); ++index) {
-        EXPECT_EQ(imported.people[index].ToStored(), people[index].ToStored()) << index;
+        EXPECT_EQ(imported.People[index].ToStored(), people[index].ToStored()) << index;
     }
     EXPECT_THAT(NoteTexts(imported), ElementsAre());
 }

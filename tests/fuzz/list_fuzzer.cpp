@@ -89,12 +89,12 @@ void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
             const ImportedPeople back = ReadPeople(ExportPeople(format, people));
             // A list's record may hold no more than line breaks in one-line fields, which an
             // import stores as spaces: such a person reads back as nobody.
-            Check(exact ? back.people.size() == someone.size()
-                        : back.people.size() <= someone.size());
+            Check(exact ? back.People.size() == someone.size()
+                        : back.People.size() <= someone.size());
             if (exact) {
-                Check(back.notes.empty());
+                Check(back.Notes.empty());
                 for (std::size_t index = 0; index < someone.size(); ++index) {
-                    Check(back.people[index].ToStored() == someone[index].ToStored());
+                    Check(back.People[index].ToStored() == someone[index].ToStored());
                 }
             }
         } catch (const ImportError&) {
@@ -105,7 +105,7 @@ void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
 
 void CheckImport(const std::string& file) {
     try {
-        CheckReadBack(ReadPeople(file).people, true);
+        CheckReadBack(ReadPeople(file).People, true);
     } catch (const ImportError& error) {
         Check(error.Line() >= 1);
     }

@@ -45,9 +45,9 @@ int Import(const std::string& file) {
     try {
         const ImportedPeople imported = ReadPeople(ReadInput(file));
         Record(true);
-        const Appended appended = AppendPeople(imported.people);
+        const Appended appended = AppendPeople(imported.People);
         Record(false);
-        if (appended.listInUse) {
+        if (appended.ListInUse) {
             std::printf("error: the list is open in another program\n");
             return 2;
         }

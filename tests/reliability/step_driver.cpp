@@ -80,9 +80,9 @@ int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
         const ImportedPeople imported = ReadPeople(ReadInput(file));
         PlanFromEnvironment(fault);
         disk_steps::Arm(true);
-        const Appended appended = AppendPeople(imported.people);
+        const Appended appended = AppendPeople(imported.People);
         disk_steps::Arm(false);
-        if (appended.listInUse) {
+        if (appended.ListInUse) {
             std::printf("ended: the list is open in another program\n");
             return 3;
         }
