@@ -85,9 +85,9 @@ void StartUpSmall(benchmark::State& state) {
 
 // A control of Form1 as a bare window would have it: its kind, place and text.
 struct Control {
-    QString kind;
-    QRect place;
-    QString text;
+    QString Kind;
+    QRect Place;
+    QString Text;
 };
 
 std::vector<Control> ControlsOfForm1() {
@@ -97,9 +97,9 @@ std::vector<Control> ControlsOfForm1() {
         Control control{QString::fromLatin1(child->metaObject()->className()), child->geometry(),
                         QString()};
         if (auto* label = qobject_cast<QLabel*>(child)) {
-            control.text = label->text();
+            control.Text = label->text();
         } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
-            control.text = button->text();
+            control.Text = button->text();
         }
         controls.push_back(control);
     }
@@ -120,12 +120,12 @@ void StartBareWindow() {
     window.resize(602, 485);
     for (const Control& control : controls) {
         QWidget* widget;
-        if (control.kind == QLatin1String("QPushButton")) {
-            widget = new QPushButton(control.text, &window);
-        } else if (control.kind == QLatin1String("QLineEdit")) {
+        if (control.Kind == QLatin1String("QPushButton")) {
+            widget = new QPushButton(control.Text, &window);
+        } else if (control.Kind == QLatin1String("QLineEdit")) {
             widget = new QLineEdit(&window);
-        } else if (control.kind == QLatin1String("QLabel")) {
-            widget = new QLabel(control.text, &window);
+        } else if (control.Kind == QLatin1String("QLabel")) {
+            widget = new QLabel(control.Text, &window);
         } else {
             // The comments box shows both its scroll bars, widgets of their own.
             auto* comments = new QPlainTextEdit(&window);
@@ -133,7 +133,7 @@ void StartBareWindow() {
             comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             widget = comments;
         }
-        widget->setGeometry(control.place);
+        widget->setGeometry(control.Place);
     }
     ShowAndPaint(window);
 }
