@@ -58,8 +58,8 @@ void cmdDelete_Click(ListBrowser& browser) {
     browser.CurrentRecord = std::min(browser.CurrentRecord, browser.RecordCount);
     browser.ShowCurrentRecord();
     browser.Window().FocusName();
-    // The old list is freed only now, once the new one is on screen.
-    browser.FileNum.CloseReplaced();
+    // The old list stays open: its last close frees its blocks, which takes a while, and is
+    // left to the window once the new record is on screen (or to the next removal or Close).
 }
 
 void cmdExit_Click(ListBrowser& browser) {

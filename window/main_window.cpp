@@ -34,6 +34,9 @@ namespace {
 
 using namespace form1_layout;
 
+// Posted after every click, to close a list that a Delete replaced once its successor is shown.
+const QEvent::Type CloseReplacedList = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 // The pictures come decoded from the build (resources/embed_pictures.cpp): parsing the XPMs
 // was the dearest single step of building the window, at every start.
 QPixmap PixmapOf(const pictures::Picture& picture) {
@@ -198,8 +201,13 @@ void Form1::CreateButtons() {
         button->setObjectName(QString::fromLatin1(layout.Name));
         button->setGeometry(InPixels(layout.Place));
         button->setFont(ButtonFont(layout));
-        connect(button, &QPushButton::clicked, this,
-                [this, click = layout.Click] { Run([&] { click(browser_); }); });
+        connect(button, &QPushButton::clicked, this, [this, click = layout.Click] {
+            Run([&] { click(browser_); });
+            // A list that a Delete replaced is closed, and its blocks freed, only once the
+            // window has shown the new record: Qt posts its repaint at low priority, and an
+            // event of the same priority posted after it is delivered after it.
+            QCoreApplication::postEvent(this, new QEvent(CloseReplacedList), Qt::LowEventPriority);
+        });
         button->installEventFilter(this);
     }
 }
@@ -221,6 +229,12 @@ QWidget* Form1::TextBox(Field field) const {
 
 void Form1::Load() {
     Run([this] { browser_.Load(); });
+}
+
+void Form1::customEvent(QEvent* event) {
+    if (event->type() == CloseReplacedList) {
+        Run([this] { browser_.FileNum.CloseReplaced(); });
+    }
 }
 
 // The one place that catches: an exception must never unwind through Qt's event dispatch.

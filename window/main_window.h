@@ -88,6 +88,7 @@ class Form1 : public QWidget, public WindowOperations {
   protected:
     int ShowMessageBox(const Text& text, int style, const Text& title) override;
     void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

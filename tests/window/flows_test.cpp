@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <string>
+
 #include "window/about_box.h"
 #include "window_test_support.h"
 
@@ -34,6 +37,19 @@ void TypeOver(Form1& form, const char* box, const QString& text) {
 
 QString Shown(const Form1& form, Field field) {
     return QString::fromStdU16String(form.FieldText(field));
+}
+
+// How many files this process holds open that no longer have a name: a list a Delete replaced.
+int OpenFilesWithoutAName() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.ends_with(" (deleted)")) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 bool AllBoxesEmpty(const Form1& form) {
@@ -219,6 +235,19 @@ class FlowsTest : public QtScratchFolderFixture {
         QCOMPARE(ListBytes(), QByteArray());
         QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  1 Of  1"));
         QVERIFY(AllBoxesEmpty(*form));
+    }
+
+    // The last close of the replaced list frees its blocks, which takes a while on a long list;
+    // the window shows the new record first and closes the old list after.
+    void deleteClosesTheReplacedListOnlyAfterShowingTheNewRecord() {
+        WriteList(NumberedRecordsArray(3));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        user.Press(QMessageBox::Yes);
+        Click(*form, "cmdDelete");
+        QCOMPARE(form->windowTitle(), Caption1Of2);
+        QCOMPARE(OpenFilesWithoutAName(), 1);
+        QTRY_COMPARE(OpenFilesWithoutAName(), 0);
     }
 
     void exitYesSavesAndEndsAtOnce() {
