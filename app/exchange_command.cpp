@@ -67,8 +67,8 @@ class ExportOutput {
             throw FileError(name_, "is the gift list itself; an export never writes the list");
         }
         regular_ = S_ISREG(status.st_mode);
-        if (file_.IsOpen() && regular_ && ftruncate(descriptor_, 0) != 0) {
-            throw FileError(name_, errno);
+        if (file_.IsOpen() && regular_) {
+            SetLength(descriptor_, name_, 0);
         }
     }
 

@@ -14,15 +14,15 @@ namespace giftkeeper {
 void ForEachPerson(const ListFile& list, std::int32_t count,
                    const std::function<void(const PersonRecord&)>& visit) {
     constexpr std::size_t RecordBytes = PersonRecord::StoredSize;
-    constexpr std::int64_t BlockRecords = 1304;  // about 1 MiB
-    const std::unique_ptr<unsigned char[]> block(new unsigned char[BlockRecords * RecordBytes]);
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[RecordsPerBlock * RecordBytes]);
     const std::int64_t length = list.Length();
+    // 64 bits, since the block after the last record number is one past what 32 bits hold.
     for (std::int64_t first = 1; first <= count;) {
-        const std::int64_t offset = (first - 1) * static_cast<std::int64_t>(RecordBytes);
+        const std::int64_t offset = RecordOffset(static_cast<std::int32_t>(first));
         if (offset >= length) {
             return;  // the rest are blank
         }
-        const std::int64_t records = std::min<std::int64_t>(BlockRecords, count - first + 1);
+        const std::int64_t records = std::min<std::int64_t>(RecordsPerBlock, count - first + 1);
         const std::size_t got = ReadAt(list.Number(), list.Name(), offset, block.get(),
                                        static_cast<std::size_t>(records) * RecordBytes);
         for (std::size_t start = 0; start < got; start += RecordBytes) {

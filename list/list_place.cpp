@@ -233,6 +233,18 @@ struct Recovery {
     std::optional<Descriptor> List;
 };
 
+// The list found at `place`, opened with `access`; nothing when its name came to hold another
+// file since it was found. A symlink put in its place meanwhile is not followed.
+std::optional<Descriptor> OpenFound(const ListPlace& place, int access) {
+    Descriptor descriptor =
+        OpenIn(place.Folder.Get(), place.RealName, access | O_NOFOLLOW, place.Name);
+    const struct stat status = StatusOf(descriptor.Get(), place.Name);
+    if (status.st_dev != place.Device || status.st_ino != place.Inode) {
+        return std::nullopt;
+    }
+    return descriptor;
+}
+
 Recovery RecoverWorkingCopy(ListPlace& place) {
     const int folder = place.Folder.Get();
     const std::string created(CreatedListName);
@@ -272,13 +284,7 @@ Recovery RecoverWorkingCopy(ListPlace& place) {
 
 std::optional<Descriptor> OpenAtPlace(ListPlace& place) {
     if (!place.Name.empty()) {
-        Descriptor descriptor =
-            OpenIn(place.Folder.Get(), place.RealName, O_RDWR | O_NOFOLLOW, place.Name);
-        const struct stat status = StatusOf(descriptor.Get(), place.Name);
-        if (status.st_dev != place.Device || status.st_ino != place.Inode) {
-            return std::nullopt;
-        }
-        return descriptor;
+        return OpenFound(place, O_RDWR);
     }
     if (Recovery recovered = RecoverWorkingCopy(place); recovered.Found) {
         return std::move(recovered.List);
@@ -312,13 +318,11 @@ std::optional<Descriptor> OpenAtPlace(ListPlace& place) {
 }
 
 Descriptor OpenAtPlaceForReading(const ListPlace& place) {
-    Descriptor descriptor =
-        OpenIn(place.Folder.Get(), place.RealName, O_RDONLY | O_NOFOLLOW, place.Name);
-    const struct stat status = StatusOf(descriptor.Get(), place.Name);
-    if (status.st_dev != place.Device || status.st_ino != place.Inode) {
+    std::optional<Descriptor> descriptor = OpenFound(place, O_RDONLY);
+    if (!descriptor) {
         throw FileError(place.Name, "was replaced while it was being opened");
     }
-    return descriptor;
+    return std::move(*descriptor);
 }
 
 bool TryLockList(int descriptor, const std::string& name) {
