@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange_command.h"
 #include "bench_lists.h"
+#include "core/exchange_command.h"
 #include "paired_report.h"
 
 namespace giftkeeper::bench {

@@ -24,13 +24,13 @@
 #include <string>
 
 #include "bench_lists.h"
+#include "core/commands.h"
+#include "core/list_browser.h"
+#include "core/name_search.h"
 #include "paired_report.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
 #include "support/records.h"
-#include "window/commands.h"
-#include "window/list_browser.h"
-#include "window/name_search.h"
 
 namespace giftkeeper::bench {
 namespace {

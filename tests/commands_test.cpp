@@ -9,8 +9,8 @@
 
 #include <limits>
 
+#include "core/commands.h"
 #include "support/browser_fixture.h"
-#include "window/commands.h"
 
 namespace giftkeeper {
 namespace {

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/commands.h"
+#include "core/name_search.h"
 #include "support/browser_fixture.h"
-#include "window/commands.h"
-#include "window/name_search.h"
 
 namespace giftkeeper {
 namespace {

@@ -37,9 +37,9 @@
 #include <string>
 #include <variant>
 
+#include "core/list_browser.h"
+#include "core/window_operations.h"
 #include "countdown/countdown.h"
-#include "window/list_browser.h"
-#include "window/window_operations.h"
 
 class QCloseEvent;
 class QPaintEvent;

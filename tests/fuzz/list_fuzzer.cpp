@@ -18,15 +18,15 @@
 #include <iterator>
 #include <string>
 
+#include "core/about_box.h"
+#include "core/commands.h"
+#include "core/list_browser.h"
+#include "core/name_search.h"
 #include "exchange/exchange.h"
 #include "exchange/list_people.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
 #include "support/scratch_folder.h"
-#include "window/about_box.h"
-#include "window/commands.h"
-#include "window/list_browser.h"
-#include "window/name_search.h"
 
 using namespace giftkeeper;
 

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
-#include "window/commands.h"
-#include "window/name_search.h"
+#include "core/commands.h"
+#include "core/name_search.h"
 
 namespace giftkeeper::driven {
 

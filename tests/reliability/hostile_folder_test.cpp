@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "child_process.h"
+#include "core/list_browser.h"
 #include "driven_commands.h"
 #include "support/fake_window.h"
 #include "support/program_logic.h"
 #include "support/records.h"
 #include "support/scratch_folder_fixture.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper {
 namespace {

@@ -9,12 +9,12 @@
 #include <optional>
 #include <random>
 
+#include "core/commands.h"
+#include "core/name_search.h"
 #include "list/list_file.h"
 #include "support/fake_window.h"
 #include "support/program_logic.h"
 #include "support/scratch_folder_fixture.h"
-#include "window/commands.h"
-#include "window/name_search.h"
 
 namespace giftkeeper {
 namespace {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "core/list_browser.h"
 #include "disk_recording.h"
 #include "driven_commands.h"
 #include "list/list_file.h"
@@ -25,7 +26,6 @@
 #include "support/program_logic.h"
 #include "support/records.h"
 #include "support/scratch_folder_fixture.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "core/window_operations.h"
 #include "countdown/countdown.h"
 #include "list/list_file.h"
 #include "list/person_record.h"
-#include "window/window_operations.h"
 
 namespace giftkeeper {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/commands.h"
+#include "core/commands.h"
 
 #include <cerrno>
 #include <limits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --export and --import: the list found, locked and opened as start-up does, the output and
 // the input, and what the user is told.
-#include "app/exchange_command.h"
+#include "core/exchange_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

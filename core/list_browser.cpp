@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/list_browser.h"
+#include "core/list_browser.h"
 
 #include <sys/stat.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "core/countdown_timer.h"
 #include "countdown/number_text.h"
 #include "list/file_names.h"
-#include "window/countdown_timer.h"
 
 namespace giftkeeper {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/name_search.h"
+#include "core/name_search.h"
 
 #include <algorithm>
 #include <array>
