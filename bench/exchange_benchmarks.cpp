@@ -165,7 +165,7 @@ void Export(benchmark::State& state, ExportFormat format) {
     WriteFile("Phone.Dat", list);
     const std::string output = "../out-" + ExportName(format);
     const Work exportList{.Run = [&] {
-        if (RunExport(format, output) != 0) {
+        if (!ExportList(ExportRequest{format, output}).Succeeded) {
             state.SkipWithError("the export failed");
         }
     }};
