@@ -233,7 +233,7 @@ void Form1::Load() {
 
 void Form1::customEvent(QEvent* event) {
     if (event->type() == CloseReplacedList) {
-        Run([this] { browser_.FileNum.CloseReplaced(); });
+        Run([this] { browser_.CloseReplacedList(); });
     }
 }
 

@@ -177,14 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
             }
             if (!window.Ended) {
-                Check(1 <= browser.CurrentRecord && browser.CurrentRecord <= browser.RecordCount);
-                Check(browser.FileNum.Length() <=
-                      static_cast<std::int64_t>(browser.RecordCount) * 804 + 803);
+                Check(1 <= browser.CurrentRecord() &&
+                      browser.CurrentRecord() <= browser.RecordCount());
+                Check(browser.List().Length() <=
+                      static_cast<std::int64_t>(browser.RecordCount()) * 804 + 803);
             }
         }
-        if (browser.FileNum.IsOpen()) {  // Exit closes it
+        if (browser.List().IsOpen()) {  // Exit closes it
             std::vector<PersonRecord> people;
-            ForEachPerson(browser.FileNum, browser.FileNum.CountRecords(),
+            ForEachPerson(browser.List(), browser.List().CountRecords(),
                           [&](const PersonRecord& person) { people.push_back(person); });
             CheckReadBack(people, false);
         }

@@ -34,8 +34,7 @@ AnsweringWindow::InputAnswer AnswerTheSearch() {
 }
 
 void TypeTheEdit(ListBrowser& browser, WindowOperations& window, std::int32_t record) {
-    browser.CurrentRecord = record;
-    browser.ShowCurrentRecord();
+    browser.GoTo(record);
     window.SetFieldText(Field::Name, TypedName);
 }
 

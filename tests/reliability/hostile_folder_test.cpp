@@ -235,7 +235,7 @@ TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
         ASSERT_EQ(chdir(GetParam().OpenIn.c_str()), 0);
         first.emplace();
         first->Browser.Load();
-        ASSERT_TRUE(first->Browser.FileNum.IsOpen());
+        ASSERT_TRUE(first->Browser.List().IsOpen());
         ASSERT_EQ(chdir(path_.c_str()), 0);
     }
     const Descriptor held = GetParam().Hold ? GetParam().Hold() : Descriptor();
