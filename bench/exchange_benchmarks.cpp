@@ -3,7 +3,9 @@
 // the least that its work needs with the page cache warm: an export to CSV and to vCard against
 // reading the list and writing as many bytes as the export, with the same sync; an import of
 // that CSV and that vCard into a folder without a list against reading the file and writing the
-// list's 80.4 MB, with the same one write and one sync.
+// list's 80.4 MB, with the same one write and one sync. And an export of a sparse list of the
+// most records a list can number, two of them people, against reading its data alone and
+// writing those two: the export costs the list's data, not its length.
 //
 // The baselines only move bytes, at the speed of memory when the page cache holds them; every
 // person's fourteen fields converted between Windows-1252 and UTF-8 (and, on import, checked,
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -203,6 +206,72 @@ void Import(benchmark::State& state, ExportFormat format) {
     Leave();
 }
 
+// The most records a list can number, two people among them, at the first and the last, and
+// holes between: 1.7 TB long, two blocks of data.
+constexpr std::int64_t SparseRecords = 2147483647;
+
+void PutSparseList(const std::string& name) {
+    const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    const PersonRecord::StoredForm first = Person(1).ToStored();
+    const PersonRecord::StoredForm last = Person(2).ToStored();
+    bool written = file >= 0 && ftruncate(file, SparseRecords * RecordBytes) == 0 &&
+                   pwrite(file, first.data(), RecordBytes, 0) == RecordBytes;
+    written = written && pwrite(file, last.data(), RecordBytes,
+                                (SparseRecords - 1) * RecordBytes) == RecordBytes;
+    if (!written || fsync(file) != 0 || close(file) != 0) {
+        Fail(name);
+    }
+}
+
+// Reads the data of a sparse file, found with SEEK_DATA and SEEK_HOLE, in blocks of 1 MiB.
+void ReadData(const std::string& name) {
+    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::unique_ptr<char[]> block(new char[1 << 20]);
+    const off_t length = lseek(file, 0, SEEK_END);
+    off_t total = 0;
+    for (off_t data = lseek(file, 0, SEEK_DATA); data >= 0;) {
+        const off_t hole = lseek(file, data, SEEK_HOLE);
+        for (off_t offset = data; offset < hole;) {
+            const ssize_t got =
+                pread(file, block.get(), std::min<off_t>(1 << 20, hole - offset), offset);
+            if (got <= 0) {
+                break;
+            }
+            offset += got;
+            total += got;
+        }
+        data = hole < length ? lseek(file, hole, SEEK_DATA) : -1;
+    }
+    benchmark::DoNotOptimize(total);
+    close(file);
+}
+
+// An export of the sparse list to CSV, in turn with reading its data and writing the two people.
+void ExportSparseCsv(benchmark::State& state) {
+    InFolder("sparse");
+    PutSparseList("Phone.Dat");
+    PutSparseList("../sparse.dat");
+    const std::vector<PersonRecord> two = {Person(1), Person(2)};
+    const std::string text = ExportPeople(ExportFormat::Csv, two);
+    const Work exportList{.Run = [&] {
+        const ExportReport report = ExportList(ExportRequest{ExportFormat::Csv, "../sparse.csv"});
+        if (!report.Succeeded || report.People != 2) {
+            state.SkipWithError("the export failed");
+        }
+    }};
+    const Work readAndWrite{.Run = [&] {
+        ReadData("../sparse.dat");
+        WriteAndSync("../baseline-sparse.csv", text, false);
+    }};
+    TimeInTurn(state, exportList, readAndWrite);
+    if (ReadFile("../sparse.csv") != text) {
+        state.SkipWithError("the export wrote other than the two people");
+    }
+    std::filesystem::remove("Phone.Dat");
+    std::filesystem::remove("../sparse.dat");
+    Leave();
+}
+
 void ExportCsv(benchmark::State& state) {
     Export(state, ExportFormat::Csv);
 }
@@ -225,6 +294,7 @@ BENCHMARK(ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ExportVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ImportVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExportSparseCsv)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     // Everything happens in a folder of its own below the working directory.
@@ -252,6 +322,11 @@ int main(int argc, char** argv) {
                                   .Figure = "ImportVCard",
                                   .Baseline = "reading the file, writing the list, one sync",
                                   .Goal = 40,
+                                  .InTurn = true},
+                                 {.Title = "Export of a sparse list of 2^31 - 1 records, 2 people",
+                                  .Figure = "ExportSparseCsv",
+                                  .Baseline = "reading its data, writing the two people, one sync",
+                                  .Goal = 5,
                                   .InTurn = true}});
     if (chdir("..") == 0) {
         std::filesystem::remove_all(folder);

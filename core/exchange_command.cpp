@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "exchange/list_people.h"
 #include "list/exchange_files.h"
 #include "list/file_error.h"
 #include "list/file_names.h"
@@ -149,7 +148,7 @@ ExportReport ExportList(const ExportRequest& request) {
 ExportReport ExportList(const ListFile& list, const ExportRequest& request) {
     return Reported([&] {
         return WritePeople(list, request, [&](const auto& write) {
-            ForEachPerson(list, list.CountRecords(), write);
+            list.ForEachPerson(list.CountRecords(), write);
         });
     });
 }

@@ -232,7 +232,7 @@ ImportedPeople ReadCsv(std::string_view text) {
                 changed.push_back(*columns[index]);
             }
         }
-        if (IsEmptyPerson(person)) {
+        if (person.IsBlank()) {
             continue;
         }
         for (Field field : changed) {

@@ -45,17 +45,6 @@ const std::string& ColumnName(Field field) {
     return names[static_cast<int>(field)];
 }
 
-bool IsEmptyPerson(const PersonRecord& person) {
-    for (Field field : AllFields) {
-        for (const char16_t character : person.Content(field)) {
-            if (character != u' ') {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 std::unique_ptr<PeopleWriter> MakeWriter(ExportFormat format) {
     switch (format) {
         case ExportFormat::Csv:
@@ -73,7 +62,7 @@ std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> peop
     std::string out;
     writer->Begin(out);
     for (const PersonRecord& person : people) {
-        if (!IsEmptyPerson(person)) {
+        if (!person.IsBlank()) {
             writer->Write(person, out);
         }
     }

@@ -23,9 +23,6 @@ enum class ExportFormat { Csv, VCard, Html };
 // without the colon. CSV's header row, the page's labels and the import's notes use them.
 const std::string& ColumnName(Field field);
 
-// Nobody: every field empty, as a New never filled in leaves a record. Left out of exports.
-bool IsEmptyPerson(const PersonRecord& person);
-
 // Writes one format, person by person, appending UTF-8 text to `out`, so that a long list
 // goes out in pieces.
 class PeopleWriter {

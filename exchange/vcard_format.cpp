@@ -618,7 +618,7 @@ ImportedPeople ReadVCards(std::string_view text) {
     CardReader reader(text);
     for (Card card; reader.NextCard(card);) {
         PersonRecord person = ReadCard(card, imported);
-        if (!IsEmptyPerson(person)) {
+        if (!person.IsBlank()) {
             imported.People.push_back(std::move(person));
         }
     }

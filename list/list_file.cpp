@@ -185,25 +185,20 @@ void ListFile::SaveAndAdd(std::int32_t savedNumber, const PersonRecord& saved,
     }
 }
 
-std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches) const {
+std::int64_t ListFile::WalkRecords(std::int32_t count, bool skipHoles,
+                                   const BlockVisit& visit) const {
     const std::int64_t length = Length();
-    // A hole in a sparse file reads as NUL bytes. When a record of NULs is not the one looked
-    // for, no record that lies wholly in a hole is, and the holes are skipped unread.
-    PersonRecord::StoredForm zeros;
-    zeros.fill(0);
-    const bool skipHoles = !matches(zeros.data());
     // Where the data that the last answer about holes found ends: the file system is asked
     // again only past it.
     std::int64_t dataEnd = 0;
-    const std::size_t blockRecords = static_cast<std::size_t>(std::min(count, RecordsPerBlock));
+    const std::size_t blockRecords =
+        static_cast<std::size_t>(std::clamp(count, 1, RecordsPerBlock));
     const std::unique_ptr<unsigned char[]> block(new unsigned char[blockRecords * RecordBytes]);
+    // 64 bits, since the block after the last record number is one past what 32 bits hold.
     for (std::int64_t first = 1; first <= count;) {
         const std::int64_t offset = (first - 1) * RecordBytes;
         if (offset >= length) {
-            // Every record from here on is past the end and reads as the same blank record.
-            PersonRecord::StoredForm blank;
-            blank.fill(' ');
-            return matches(blank.data()) ? static_cast<std::int32_t>(first) : 0;
+            return first;
         }
         std::int64_t records = std::min<std::int64_t>(RecordsPerBlock, count - first + 1);
         if (skipHoles) {
@@ -224,14 +219,52 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
         const std::size_t wanted = static_cast<std::size_t>(records) * RecordBytes;
         const std::size_t got = ReadAt(descriptor_.Get(), place_.Name, offset, block.get(), wanted);
         std::fill(block.get() + got, block.get() + wanted, static_cast<unsigned char>(' '));
-        for (std::int64_t index = 0; index < records; ++index) {
-            if (matches(block.get() + index * RecordBytes)) {
-                return static_cast<std::int32_t>(first + index);
-            }
+        if (!visit(first, block.get(), records)) {
+            return 0;
         }
         first += records;
     }
     return 0;
+}
+
+std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches) const {
+    // A hole in a sparse file reads as NUL bytes. When a record of NULs is not the one looked
+    // for, no record that lies wholly in a hole is, and the holes are skipped unread.
+    PersonRecord::StoredForm zeros;
+    zeros.fill(0);
+    std::int64_t found = 0;
+    const std::int64_t pastEnd =
+        WalkRecords(count, !matches(zeros.data()),
+                    [&](std::int64_t first, const unsigned char* stored, std::int64_t records) {
+                        for (std::int64_t index = 0; index < records; ++index) {
+                            if (matches(stored + index * RecordBytes)) {
+                                found = first + index;
+                                return false;
+                            }
+                        }
+                        return true;
+                    });
+    if (found == 0 && pastEnd != 0) {
+        // Every record from there on is past the end and reads as the same blank record.
+        PersonRecord::StoredForm blank;
+        blank.fill(' ');
+        found = matches(blank.data()) ? pastEnd : 0;
+    }
+    return static_cast<std::int32_t>(found);
+}
+
+void ListFile::ForEachPerson(std::int32_t count,
+                             const std::function<void(const PersonRecord&)>& visit) const {
+    WalkRecords(count, true, [&](std::int64_t, const unsigned char* stored, std::int64_t records) {
+        for (std::int64_t index = 0; index < records; ++index) {
+            const PersonRecord person =
+                PersonRecord::FromStored(std::span(stored + index * RecordBytes, RecordBytes));
+            if (!person.IsBlank()) {
+                visit(person);
+            }
+        }
+        return true;
+    });
 }
 
 void ListFile::Flush() {

@@ -80,6 +80,13 @@ class ListFile {
     // Whether a stored record, 804 bytes, is the one looked for.
     using RecordTest = std::function<bool(const unsigned char* stored)>;
 
+    // Calls `visit` with each of records 1..count that is not blank (PersonRecord::IsBlank), in
+    // order. Records past the end of the file are blank, as they read, and a record cut short
+    // by it reads as the bytes present followed by spaces. Reads the file in large blocks, and
+    // of a sparse file only the parts that hold data: its holes are nobody.
+    void ForEachPerson(std::int32_t count,
+                       const std::function<void(const PersonRecord&)>& visit) const;
+
     // The first of records 1..count, in order, that passes `matches`, or 0 when none does.
     // Records past the end of the file are blank, as they read. Reads the file in large blocks,
     // and of a sparse file only the parts that hold data, unless a record of NULs, as a hole
@@ -144,6 +151,15 @@ class ListFile {
 
     // OpenList, or nothing when the list's name came to hold another file meanwhile.
     static std::optional<ListFile> OpenListOrRace(ListPlace place);
+
+    // Hands `visit` records first..first+records-1 of 1..count a block at a time, as stored,
+    // each record that the end of the file cuts short completed with spaces, until `visit`
+    // gives false. With `skipHoles`, records that lie wholly in a hole are skipped unread. Gives
+    // the number of the first record past the end of the file when the walk reached it (every
+    // record from there on reads as the same blank record), else 0.
+    using BlockVisit =
+        std::function<bool(std::int64_t first, const unsigned char* stored, std::int64_t records)>;
+    std::int64_t WalkRecords(std::int32_t count, bool skipHoles, const BlockVisit& visit) const;
 
     struct stat Status() const;
     // Throws FileError when the list's name (the real file's, behind a symlink) no longer

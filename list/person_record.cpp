@@ -56,4 +56,12 @@ PersonRecord PersonRecord::FromStored(std::span<const unsigned char> bytes) {
     return record;
 }
 
+bool PersonRecord::IsBlank() const {
+    const auto all = [this](char16_t wanted) {
+        return std::all_of(characters_.begin(), characters_.end(),
+                           [wanted](char16_t character) { return character == wanted; });
+    };
+    return all(u' ') || all(u'\0');
+}
+
 }  // namespace giftkeeper

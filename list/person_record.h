@@ -99,6 +99,10 @@ class PersonRecord {
     // Every field set from " ".
     void SetBlank();
 
+    // Nobody: every field empty, as a New never filled in leaves a record, or every character
+    // NUL, as a hole in a sparse list reads. An export leaves such records out.
+    bool IsBlank() const;
+
     StoredForm ToStored() const;
 
     // Reads a stored record; `bytes` may be short (a record cut off by the end of the file),

@@ -23,7 +23,6 @@
 #include "core/list_browser.h"
 #include "core/name_search.h"
 #include "exchange/exchange.h"
-#include "exchange/list_people.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
 #include "support/scratch_folder.h"
@@ -76,7 +75,7 @@ void Check(bool condition) {
 void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
     std::vector<PersonRecord> someone;
     for (const PersonRecord& person : people) {
-        if (!IsEmptyPerson(person)) {
+        if (!person.IsBlank()) {
             someone.push_back(person);
         }
     }
@@ -185,8 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (browser.List().IsOpen()) {  // Exit closes it
             std::vector<PersonRecord> people;
-            ForEachPerson(browser.List(), browser.List().CountRecords(),
-                          [&](const PersonRecord& person) { people.push_back(person); });
+            browser.List().ForEachPerson(
+                browser.List().CountRecords(),
+                [&](const PersonRecord& person) { people.push_back(person); });
             CheckReadBack(people, false);
         }
     } catch (const FileError&) {

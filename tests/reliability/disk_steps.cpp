@@ -76,12 +76,12 @@ Action Step(const char* call, const std::string& name) {
     return state.Action;
 }
 
-// Reads are no steps: they are traced only when asked for, as "pread <name> <offset> <size>".
-void Read(int descriptor, off_t offset, size_t size) {
+// Reads are no steps: they are traced only when asked for, as "<call> <name> <offset> <size>".
+void Read(const char* call, int descriptor, off_t offset, size_t size) {
     State& state = Current();
     if (state.Armed && state.TracingReads) {
-        state.Trace.push_back("pread " + NameOf(descriptor) + " " + std::to_string(offset) + " " +
-                              std::to_string(size));
+        state.Trace.push_back(std::string(call) + " " + NameOf(descriptor) + " " +
+                              std::to_string(offset) + " " + std::to_string(size));
     }
 }
 
@@ -206,6 +206,13 @@ ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
         }
         return written;
     });
+}
+
+// The writes of a stream: an export's output.
+ssize_t write(int descriptor, const void* data, size_t size) {
+    static const auto real = Real<decltype(&::write)>("write");
+    return Intercept("write", NameOf(descriptor),
+                     [&](bool half) { return real(descriptor, data, half ? Half(size) : size); });
 }
 
 ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
@@ -372,9 +379,16 @@ int fremovexattr(int descriptor, const char* name) {
 
 // Reads are no steps: they are only traced, when asked for.
 ssize_t pread(int descriptor, void* data, size_t size, off_t offset) {
-    giftkeeper::disk_steps::Read(descriptor, offset, size);
+    giftkeeper::disk_steps::Read("pread", descriptor, offset, size);
     static const auto real = Real<decltype(&::pread)>("pread");
     return real(descriptor, data, size, offset);
+}
+
+// The reads of a stream: an import's input.
+ssize_t read(int descriptor, void* data, size_t size) {
+    giftkeeper::disk_steps::Read("read", descriptor, lseek(descriptor, 0, SEEK_CUR), size);
+    static const auto real = Real<decltype(&::read)>("read");
+    return real(descriptor, data, size);
 }
 
 }  // extern "C"

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "child_process.h"
 #include "core/list_browser.h"
 #include "driven_commands.h"
+#include "exchange/exchange.h"
 #include "support/fake_window.h"
 #include "support/program_logic.h"
 #include "support/records.h"
@@ -711,13 +713,13 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
 }
 
-// A sparse list of the most records a list can number, `people` at the given record numbers and
-// nothing but holes between them.
-void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& people) {
+// A sparse list of `records` records, by default the most a list can number, `people` at the
+// given record numbers and nothing but holes between them.
+void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& people,
+                   std::int64_t records = 2147483647) {
     const int list = open("Phone.Dat", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(list, 0);
-    ASSERT_EQ(ftruncate(list, std::int64_t{2147483647} * 804), 0)
-        << "the file system must allow sparse files";
+    ASSERT_EQ(ftruncate(list, records * 804), 0) << "the file system must allow sparse files";
     for (const auto& [number, name] : people) {
         const std::string record = NamedRecord(name);
         ASSERT_EQ(pwrite(list, record.data(), 804, (number - 1) * 804), 804);
@@ -758,6 +760,37 @@ TEST_F(SparseDeleteTest, CopiesOnlyTheDataAndKeepsTheHoles) {
     EXPECT_EQ(pread(list, hole.data(), 804, 1000 * 804), 804);
     EXPECT_EQ(hole, std::string(804, '\0')) << "a hole reads as before";
     close(list);
+}
+
+class SparseExportTest : public ScratchFolderFixture {};
+
+// Long enough that writing its holes out would show, short enough that the old way ended.
+TEST_F(SparseExportTest, WritesThePeopleOnlyAndReadsOnlyTheData) {
+    constexpr std::int64_t Records = 200000;
+    PutSparseList({{1, "Person 1"}, {Records / 2, "Person 2"}, {Records, "Person 3"}}, Records);
+    const ChildResult run =
+        RunChild(STEP_DRIVER, {"export", "csv", "people.csv"}, {"GIFTKEEPER_TRACE_READS=1"});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Output;
+
+    std::vector<PersonRecord> people;
+    for (const char* name : {"Person 1", "Person 2", "Person 3"}) {
+        const std::string stored = NamedRecord(name);
+        people.push_back(PersonRecord::FromStored(
+            std::span(reinterpret_cast<const unsigned char*>(stored.data()), stored.size())));
+    }
+    EXPECT_EQ(ReadBytes("people.csv"), ExportPeople(ExportFormat::Csv, people));
+
+    std::int64_t listBytesRead = 0, writes = 0;
+    for (const std::string& line : Lines(run.Output)) {
+        std::istringstream fields(line);
+        std::string call, name;
+        std::int64_t offset = 0, size = 0;
+        fields >> call >> name >> offset >> size;
+        listBytesRead += call == "pread" && name == "Phone.Dat" ? size : 0;
+        writes += call == "write" || call == "pwrite" ? 1 : 0;
+    }
+    EXPECT_LT(listBytesRead, 1 << 20) << "of a list of " << Records * 804 << " bytes";
+    EXPECT_EQ(writes, 1) << "the three rows in one write:\n" << run.Output;
 }
 
 class SparseSearchTest : public ScratchFolderFixture {};

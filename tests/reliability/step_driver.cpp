@@ -6,6 +6,7 @@
 //
 //   step_driver start|new|next|previous|search|delete|exit [record]
 //   step_driver import FILE
+//   step_driver export csv|vcard|html FILE
 #include <sys/resource.h>
 
 #include <csignal>
@@ -94,6 +95,22 @@ int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
     return PrintTrace();
 }
 
+int Export(std::string_view format, const std::string& file,
+           const std::optional<PlannedFault>& fault) {
+    const ExportFormat chosen = format == "csv"     ? ExportFormat::Csv
+                                : format == "vcard" ? ExportFormat::VCard
+                                                    : ExportFormat::Html;
+    PlanFromEnvironment(fault);
+    disk_steps::Arm(true);
+    const ExportReport report = ExportList(ExportRequest{chosen, file});
+    disk_steps::Arm(false);
+    if (!report.Succeeded) {
+        std::printf("error: %s\n", report.Problem.c_str());
+        return 2;
+    }
+    return PrintTrace();
+}
+
 // Start-up alone, or start-up, the edit and `command`.
 int Run(driven::BrowserCommand command, std::int32_t record,
         const std::optional<PlannedFault>& fault) {
@@ -140,12 +157,16 @@ int main(int argc, char** argv) {
     if (argc == 3 && mode == "import") {
         return Import(argv[2], fault);
     }
+    if (argc == 4 && mode == "export") {
+        return Export(argv[2], argv[3], fault);
+    }
     const driven::BrowserCommand command = driven::FindCommand(mode);
     if ((argc == 2 && mode == "start") || ((argc == 2 || argc == 3) && command)) {
         return Run(command, argc == 3 ? std::atoi(argv[2]) : driven::ShownRecord, fault);
     }
     std::fprintf(stderr,
                  "usage: step_driver start|new|next|previous|search|delete|exit [record]\n"
-                 "       step_driver import FILE\n");
+                 "       step_driver import FILE\n"
+                 "       step_driver export csv|vcard|html FILE\n");
     return Refused;
 }
