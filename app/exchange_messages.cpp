@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/exchange_messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,18 @@ std::string Records(std::int64_t first, std::int64_t count) {
     return count == 1
                ? "record " + std::to_string(first)
                : "records " + std::to_string(first) + " to " + std::to_string(first + count - 1);
+}
+
+// Writes `text` to standard output; where it cannot, says so and what was done (`done`), and
+// gives the status of a failure, as the help does when it cannot be shown.
+int Tell(const std::string& text, const std::string& done) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0) {
+        return 0;
+    }
+    const int reason = errno;
+    Complain(std::string("standard output: ") + std::strerror(reason) + "; " + done);
+    return 1;
 }
 
 }  // namespace
@@ -68,18 +82,19 @@ int RunImport(const std::string& input, bool dryRun) {
         case ImportOutcome::Added:
             break;
     }
+    const std::string where = report.ListName + " as " + Records(report.FirstRecord, report.Count);
     if (dryRun) {
-        std::printf("Would add %s to %s as %s:\n", People(report.Count).c_str(),
-                    report.ListName.c_str(), Records(report.FirstRecord, report.Count).c_str());
+        std::string text = "Would add " + People(report.Count) + " to " + where + ":\n";
         for (const auto& [number, name] : listed) {
-            std::printf("%8lld  %s\n", static_cast<long long>(number), name.c_str());
+            char row[32];
+            std::snprintf(row, sizeof row, "%8lld  ", static_cast<long long>(number));
+            text += row + name + "\n";
         }
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return Tell(text, "nothing was added");
     }
-    std::printf("Added %s to %s as %s.\n", People(report.Count).c_str(), report.ListName.c_str(),
-                Records(report.FirstRecord, report.Count).c_str());
-    std::fflush(stdout);
-    return 0;
+    return Tell(
+        "Added " + People(report.Count) + " to " + where + ".\n",
+        People(report.Count) + (report.Count == 1 ? " was" : " were") + " added to " + where);
 }
 
 }  // namespace giftkeeper

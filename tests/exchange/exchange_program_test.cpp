@@ -37,9 +37,10 @@ struct ProgramRun {
 };
 
 // Runs the program in the working directory with `arguments`, standard input from `input` (a
-// file) or nothing; its outputs are caught in a folder of their own, outside the one it runs in.
+// file) or nothing; its outputs are caught in a folder of their own, outside the one it runs in,
+// or with `outputClosed` it runs with no standard output at all.
 ProgramRun Giftkeeper(const std::vector<std::string>& arguments,
-                      const std::string& input = "/dev/null") {
+                      const std::string& input = "/dev/null", bool outputClosed = false) {
     std::string folder = (fs::temp_directory_path() / "giftkeeper-run-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
         ADD_FAILURE() << "no folder for the outputs";
@@ -56,8 +57,12 @@ ProgramRun Giftkeeper(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outputClosed) {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child;
@@ -68,7 +73,7 @@ ProgramRun Giftkeeper(const std::vector<std::string>& arguments,
         run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.Out = ReadBytes(out);
+    run.Out = outputClosed ? "" : ReadBytes(out);
     run.Err = ReadBytes(err);
     fs::remove_all(folder);
     return run;
@@ -252,6 +257,28 @@ TEST_F(ExchangeProgramTest, DryRunSaysWhatItWouldAddAndWritesNothing) {
                                     : "Would add 2 people to Phone.Dat as records 1 to 2:\n"
                                       "       1  Ann\n       2  Bo\n");
         ExpectUntouched(before);
+    }
+}
+
+// The import is done, but nobody was told: a failure, as --help that cannot be shown is, with
+// what did happen said on standard error.
+TEST_F(ExchangeProgramTest, ImportWithoutStandardOutputEndsInFailureSayingWhatItDid) {
+    WriteBytes("../in.csv", "Name\r\nAnn\r\n");
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "import");
+        std::vector<std::string> arguments = {"--import=../in.csv"};
+        if (dryRun) {
+            arguments.push_back("--dry-run");
+        }
+        const ProgramRun run = Giftkeeper(arguments, "/dev/null", true);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_THAT(run.Err, StartsWith("giftkeeper: standard output: Bad file descriptor"));
+        EXPECT_THAT(run.Err, HasSubstr(dryRun ? "nothing was added" : "1 person was added"));
+        if (dryRun) {
+            EXPECT_FALSE(Exists("Phone.Dat"));
+        } else {
+            EXPECT_EQ(ReadBytes("Phone.Dat"), NamedRecord("Ann"));
+        }
     }
 }
 
