@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/list_browser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -11,41 +9,18 @@
 
 #include "core/countdown_timer.h"
 #include "countdown/number_text.h"
-#include "list/file_names.h"
 
 namespace giftkeeper {
-namespace {
-
-// The list's key: the folder it lives in, by device and inode, and its name there without
-// regard to letter case, as the list is looked up; a Delete, which replaces the file and leaves
-// it named "PHONE.DAT", keeps it. Empty when the folder cannot be told.
-std::string ListKey(const ListPlace& place) {
-    struct stat folder {};
-    if (fstat(place.Folder.Get(), &folder) != 0) {
-        return std::string();
-    }
-    std::string name = place.RealName.empty() ? std::string(CreatedListName) : place.RealName;
-    for (char& character : name) {
-        if (character >= 'a' && character <= 'z') {
-            character = static_cast<char>(character - 'a' + 'A');
-        }
-    }
-    return std::to_string(folder.st_dev) + ':' + std::to_string(folder.st_ino) + ':' + name;
-}
-
-}  // namespace
-
 ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
     : window_(window), countdown_(countdown) {}
 
 void ListBrowser::Load() {
     StartCountdown(countdown_, window_);
     // The list is locked before anything of it is read, however it is reached.
-    ListPlace heldElsewhere;
-    std::optional<ListFile> list = ListFile::OpenLocked(&heldElsewhere);
+    std::string otherKey;
+    std::optional<ListFile> list = ListFile::OpenLocked(&otherKey);
     if (!list) {  // the lock is taken by another program
         // The window that has it open comes forward instead, where it can be asked to.
-        const std::string otherKey = ListKey(heldElsewhere);
         if (otherKey.empty() || !window_.BringForwardOtherWindow(otherKey)) {
             window_.MessageBox(
                 u"The gift list in this folder is already open in another Giftkeeper window.",
@@ -54,11 +29,15 @@ void ListBrowser::Load() {
         window_.EndProgram();
         return;
     }
-    if (const std::string listKey = ListKey(list->Place()); !listKey.empty()) {
-        window_.AnswerLaterStarts(listKey);
-    }
+    AnswerLaterStarts(list->Identity());
     const std::int32_t count = list->CountRecords();
     UseList(std::move(*list), count);
+}
+
+void ListBrowser::AnswerLaterStarts(const std::string& listKey) {
+    if (!listKey.empty()) {
+        window_.AnswerLaterStarts(listKey);
+    }
 }
 
 void ListBrowser::UseList(ListFile list, std::int32_t recordCount) {
@@ -108,6 +87,8 @@ void ListBrowser::SaveAndAddBlank() {
 
 void ListBrowser::RemoveCurrentRecord() {
     list_.RemoveRecord(currentRecord_, recordCount_);
+    // The list is a new file now: a later start finds the window by it.
+    AnswerLaterStarts(list_.Identity());
     recordCount_ = std::max(recordCount_ - 1, 1);
     GoTo(std::min(currentRecord_, recordCount_));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/window_operations.h"
 #include "countdown/countdown.h"
@@ -68,6 +69,10 @@ class ListBrowser {
     std::int32_t RecordCount() const { return recordCount_; }
 
   private:
+    // Tells the window the key that a later start on the list looks for it by, when there is
+    // one.
+    void AnswerLaterStarts(const std::string& listKey);
+
     WindowOperations& window_;
     Countdown& countdown_;
     ListFile list_;

@@ -62,8 +62,9 @@ class WindowOperations {
     // Ends the program at once: no further event runs.
     virtual void EndProgram() = 0;
 
-    // One list, one window. `listKey` names a list however it is reached, the same across a
-    // Delete. From now on a later start on that list may ask this window to come forward.
+    // One list, one window. `listKey` names the list's file, however it is reached. From now on
+    // a later start on that list may ask this window to come forward; a later call (after a
+    // Delete, which replaces the file) moves the key, and the one before is no longer answered.
     virtual void AnswerLaterStarts(const std::string& listKey) = 0;
     // Asks the program that has the list `listKey` open to bring its window forward: true once
     // it has, false where it cannot be asked.

@@ -62,7 +62,7 @@ ListFile ListFile::OpenList(ListPlace place) {
     return std::move(*list);
 }
 
-std::optional<ListFile> ListFile::OpenLocked(ListPlace* heldElsewhere) {
+std::optional<ListFile> ListFile::OpenLocked(std::string* heldElsewhere) {
     for (int attempt = 1;; ++attempt) {
         ListPlace place = FindList();
         const std::string name = place.Name.empty() ? std::string(CreatedListName) : place.Name;
@@ -70,7 +70,7 @@ std::optional<ListFile> ListFile::OpenLocked(ListPlace* heldElsewhere) {
         if (list) {
             if (!TryLockList(list->Number(), list->Name())) {
                 if (heldElsewhere) {
-                    *heldElsewhere = std::move(list->place_);
+                    *heldElsewhere = list->Identity();
                 }
                 return std::nullopt;
             }
@@ -97,6 +97,15 @@ ListFile ListFile::OpenForReading(ListPlace place) {
 
 std::int64_t ListFile::Length() const {
     return Status().st_size;
+}
+
+std::string ListFile::Identity() const {
+    try {
+        const struct stat status = Status();
+        return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
+    } catch (const FileError&) {
+        return std::string();
+    }
 }
 
 struct stat ListFile::Status() const {

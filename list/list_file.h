@@ -51,10 +51,10 @@ class ListFile {
     // Start-up's way in: FindList, OpenList and TryLockList on the list opened, and a check that
     // the list's name still holds the file locked; from the start again when it does not
     // (another program's Delete or a restore in that instant). Empty when another program holds
-    // the list's lock; then `heldElsewhere`, when given, is where that list was found, so that
-    // the program holding it can be looked for. What a program that must not run beside a
+    // the list's lock; then `heldElsewhere`, when given, is the Identity of the list found, so
+    // that the program holding it can be looked for. What a program that must not run beside a
     // window on the same list calls.
-    static std::optional<ListFile> OpenLocked(ListPlace* heldElsewhere = nullptr);
+    static std::optional<ListFile> OpenLocked(std::string* heldElsewhere = nullptr);
 
     // Opens the list found at `place`, which must hold one, for reading only: for programs
     // that read the list while a window may have it open, and must neither create nor change
@@ -68,6 +68,10 @@ class ListFile {
     const ListPlace& Place() const { return place_; }
 
     std::int64_t Length() const;
+
+    // The open file itself, by device and inode, as text: the same by every name and link that
+    // reaches it, and another after a Delete replaces the file. Empty when it cannot be told.
+    std::string Identity() const;
 
     // RoundedRecordCount of the file's length in 804-byte records; a file too long for 32-bit
     // record numbers is an error rather than a wrapped count.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <limits>
+#include <optional>
 
 #include "core/commands.h"
 #include "support/browser_fixture.h"
@@ -78,15 +80,17 @@ TEST_F(CommandsTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
 }
 
 // A later start on the list asks the window that has it open to come forward, by the key that
-// window answers on, which a Delete, renaming the list "PHONE.DAT", keeps; once it comes, the
-// later start ends without a box.
+// window answers on, which a Delete, replacing the list by "PHONE.DAT", moves to the new file;
+// once it comes, the later start ends without a box.
 TEST_F(CommandsTest, ASecondStartBringsTheFirstWindowForward) {
     StartOn(Ann + NumberedRecords(1));
-    const std::string key = window.AnsweringFor;
-    ASSERT_FALSE(key.empty());
+    const std::string before = window.AnsweringFor;
+    ASSERT_FALSE(before.empty());
     window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDYES);
     cmdDelete_Click(browser);
     ASSERT_TRUE(Exists("PHONE.DAT"));
+    const std::string key = window.AnsweringFor;
+    EXPECT_NE(key, before) << "the key moves with the list to its new file";
 
     ProgramLogic<FakeWindow> second;
     second.Window.OtherWindowComesForward = true;
@@ -95,6 +99,33 @@ TEST_F(CommandsTest, ASecondStartBringsTheFirstWindowForward) {
     EXPECT_THAT(second.Window.Events, ElementsAre("end"));
     EXPECT_EQ(second.Window.AnsweringFor, "");
     EXPECT_FALSE(second.Browser.List().IsOpen());
+}
+
+// Two lists in one folder whose names differ only in case, each reached by a link from a folder
+// of its own: two lists, two keys, and neither start turned away.
+TEST_F(CommandsTest, ListsBehindLinksIntoOneFolderHaveKeysOfTheirOwn) {
+    ASSERT_EQ(mkdir("lists", 0700), 0);
+    WriteBytes("lists/gifts.dat", Ann);
+    WriteBytes("lists/GIFTS.DAT", NamedRecord("Bo"));
+    std::string keys[2];
+    std::optional<ProgramLogic<FakeWindow>> programs[2];
+    for (int index = 0; index < 2; ++index) {
+        const std::string folder = index == 0 ? "one" : "two";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(symlink(index == 0 ? "../lists/gifts.dat" : "../lists/GIFTS.DAT",
+                          (folder + "/Phone.Dat").c_str()),
+                  0);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        programs[index].emplace();
+        programs[index]->Browser.Load();
+        ASSERT_EQ(chdir(".."), 0);
+        EXPECT_TRUE(programs[index]->Browser.List().IsOpen());
+        EXPECT_TRUE(programs[index]->Window.AskedForward.empty());
+        keys[index] = programs[index]->Window.AnsweringFor;
+        EXPECT_FALSE(keys[index].empty());
+    }
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_EQ(programs[1]->Window.Shown(Field::Name), u"Bo");
 }
 
 struct EndCase {

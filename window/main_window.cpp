@@ -392,9 +392,12 @@ void Form1::EndProgram() {
 }
 
 void Form1::AnswerLaterStarts(const std::string& listKey) {
+    // The key of the list before a Delete replaced it leads nowhere now.
+    delete forwardRequests_;
+    forwardRequests_ = nullptr;
     const QString socketPath = BringForwardSocketPath(listKey);
     if (!socketPath.isEmpty()) {
-        new ForwardRequests(
+        forwardRequests_ = new ForwardRequests(
             socketPath, [this](const QByteArray& token) { ComeForward(token); }, this);
     }
 }

@@ -47,6 +47,7 @@ class QTimer;
 
 namespace giftkeeper {
 
+class ForwardRequests;
 class MultiLineTextBox;
 
 class Form1 : public QWidget, public WindowOperations {
@@ -119,6 +120,9 @@ class Form1 : public QWidget, public WindowOperations {
     QLineEdit* txtName_ = nullptr;
     QLabel* Label1_ = nullptr;
     QTimer* Timer1_ = nullptr;
+
+    // Where later starts on the list are answered, by the list's key of the moment.
+    ForwardRequests* forwardRequests_ = nullptr;
 
     Countdown countdown_;
     ListBrowser browser_;
