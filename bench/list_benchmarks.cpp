@@ -6,8 +6,9 @@
 // record that is not the last against the two writes it makes in turn; a search for the
 // last person of a sparse list of 2^31 - 1 records (1.7 TB, two records of data) against reading
 // its data; a Delete of that list's first record against copying its data, moved by a record,
-// with the same sync and rename; and the peak memory of searching and deleting at 100,000 records
-// against 10.
+// with the same sync and rename; the time the window's thread spends in a Delete at 1,000,000
+// records (804 MB), the old list closed on a thread of its own, against the copy alone; and the
+// peak memory of searching and deleting at 100,000 records against 10.
 //
 // Runs in the working directory, which should be on a real disk: every save waits for it. The
 // pairs that wait for the disk run their two sides in turn, so that another program's writes
@@ -138,12 +139,13 @@ void ReadSparseData(benchmark::State& state) {
 // The baselines work on a list of their own, so that neither side of a pair touches the other's.
 constexpr char BaselineList[] = "BASELINE.DAT";
 
-// What a removal needs at the least: the list copied, synced and renamed, the folder synced.
-void CopyListSyncRename() {
+// What a removal needs at the least: the list of `records` copied, synced and renamed, the
+// folder synced.
+void CopyListSyncRename(std::int64_t records = LargeList) {
     const int source = open(BaselineList, O_RDONLY | O_CLOEXEC);
     const int copy = open("COPY.TMP", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     off_t in = 0, out = 0;
-    while (copy_file_range(source, &in, copy, &out, LargeList * RecordBytes, 0) > 0) {
+    while (copy_file_range(source, &in, copy, &out, records * RecordBytes, 0) > 0) {
     }
     if (fsync(copy) != 0 || close(copy) != 0 || close(source) != 0 ||
         rename("COPY.TMP", "COPY.DAT") != 0) {
@@ -165,9 +167,42 @@ void DeleteFirst(benchmark::State& state) {
                                    program.Browser.UseList(ListFile::OpenList(), LargeList);
                                    program.GoTo(1);
                                }};
-    const Work copySyncRename{.Run = CopyListSyncRename,
+    const Work copySyncRename{.Run = [] { CopyListSyncRename(); },
                               .Prepare = [] { PutList(LargeList, BaselineList); }};
     TimeInTurn(state, deleteFirst, copySyncRename);
+}
+
+constexpr std::int32_t MillionList = 1000000;
+
+// What the window's thread spends in a Delete of record 1 of 1,000,000: the command, then the
+// replaced list handed to its own thread to be closed, as the window does once the new record is
+// shown; in turn with the copy alone, the old copy removed beforehand, so that neither side
+// waits for freeing the blocks of 804 MB.
+void DeleteFirstOfAMillion(benchmark::State& state) {
+    PutList(MillionList, "PHONE.DAT");
+    Program program;
+    const Work deleteFirst{.Run =
+                               [&] {
+                                   cmdDelete_Click(program.Browser);
+                                   program.Browser.CloseReplacedList();
+                               },
+                           .Prepare =
+                               [&] {
+                                   PutList(MillionList, "PHONE.DAT");
+                                   // Waits for the list closed aside the time before.
+                                   program.Browser.UseList(ListFile::OpenList(), MillionList);
+                                   program.GoTo(1);
+                               }};
+    const Work copy{.Run = [] { CopyListSyncRename(MillionList); },
+                    .Prepare =
+                        [] {
+                            PutList(MillionList, BaselineList);
+                            std::filesystem::remove("COPY.DAT");
+                        }};
+    TimeInTurn(state, deleteFirst, copy);
+    std::filesystem::remove("PHONE.DAT");
+    std::filesystem::remove(BaselineList);
+    std::filesystem::remove("COPY.DAT");
 }
 
 // What a removal of the first record of the sparse list needs at the least: its data read and
@@ -361,6 +396,7 @@ BENCHMARK(SearchSparseFindsLast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadSparseData)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DeleteFirst)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(DeleteSparseFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DeleteFirstOfAMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Next)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Previous)->Unit(benchmark::kMicrosecond);
 BENCHMARK(New)->Unit(benchmark::kMicrosecond);
@@ -382,6 +418,11 @@ int main(int argc, char** argv) {
           .Figure = "DeleteFirst",
           .Baseline = "copying the list with the same sync and rename",
           .Goal = 1.10,
+          .InTurn = true},
+         {.Title = "Delete record 1 of 1,000,000: the window's time",
+          .Figure = "DeleteFirstOfAMillion",
+          .Baseline = "copying the list with the same sync and rename",
+          .Goal = 1.5,
           .InTurn = true},
          {.Title = "Delete record 1 of a sparse 2^31 - 1",
           .Figure = "DeleteSparseFirst",

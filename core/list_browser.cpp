@@ -100,7 +100,7 @@ void ListBrowser::SaveAndClose() {
 }
 
 void ListBrowser::CloseReplacedList() {
-    list_.CloseReplaced();
+    list_.CloseReplacedAside();
 }
 
 }  // namespace giftkeeper

@@ -53,7 +53,9 @@ class ListBrowser {
     // Exit's change: the record on screen saved, the list flushed and closed.
     void SaveAndClose();
 
-    // Closes the list that the last Delete replaced, if it is still open.
+    // Starts closing the list that the last Delete replaced, if it is still open, on a thread
+    // that does only that: its last close frees its blocks, which for a long list takes a
+    // while, and the window goes on meanwhile. Exit's close waits for it.
     void CloseReplacedList();
 
     // Takes `list` as the open list, holding `recordCount` records, and shows record 1: what

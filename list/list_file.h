@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <span>
@@ -145,9 +146,16 @@ class ListFile {
     // open until CloseReplaced, since its last close frees its blocks and takes a while.
     void RemoveRecord(std::int32_t removed, std::int32_t count);
 
-    // Closes the list that the last RemoveRecord replaced, if it is still open, and reports
-    // what close reports. Close and the next RemoveRecord close it too.
+    // Closes the list that the last RemoveRecord replaced, if it is still open, or waits for
+    // CloseReplacedAside to have closed it, and reports what close reported. Close and the next
+    // RemoveRecord close it too.
     void CloseReplaced();
+
+    // Starts closing the list that the last RemoveRecord replaced on a thread of its own, which
+    // holds that descriptor and does nothing else, so that the caller need not wait while the
+    // file's blocks are freed. CloseReplaced, Close, the next RemoveRecord and the end of this
+    // ListFile wait for it.
+    void CloseReplacedAside();
 
   private:
     ListFile(Descriptor descriptor, ListPlace place)
@@ -179,6 +187,8 @@ class ListFile {
     // The list that a RemoveRecord replaced, until it is closed.
     Descriptor replaced_;
     std::string replacedName_;
+    // Its close on a thread of its own, from CloseReplacedAside until it is waited for.
+    std::future<void> closingAside_;
 };
 
 }  // namespace giftkeeper

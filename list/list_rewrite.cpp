@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -293,9 +294,22 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
 }
 
 void ListFile::CloseReplaced() {
+    if (closingAside_.valid()) {
+        closingAside_.get();
+    }
     if (replaced_.IsOpen()) {
         CloseFile(replaced_, replacedName_);
     }
+}
+
+void ListFile::CloseReplacedAside() {
+    if (!replaced_.IsOpen() || closingAside_.valid()) {
+        return;
+    }
+    closingAside_ = std::async(std::launch::async,
+                               [replaced = std::move(replaced_), name = replacedName_]() mutable {
+                                   CloseFile(replaced, name);
+                               });
 }
 
 }  // namespace giftkeeper

@@ -203,9 +203,10 @@ void Form1::CreateButtons() {
         button->setFont(ButtonFont(layout));
         connect(button, &QPushButton::clicked, this, [this, click = layout.Click] {
             Run([&] { click(browser_); });
-            // A list that a Delete replaced is closed, and its blocks freed, only once the
-            // window has shown the new record: Qt posts its repaint at low priority, and an
-            // event of the same priority posted after it is delivered after it.
+            // A list that a Delete replaced is closed, and its blocks freed, once the window has
+            // shown the new record (Qt posts its repaint at low priority, and an event of the
+            // same priority posted after it is delivered after it), and on a thread of its own,
+            // so that the window goes on answering meanwhile.
             QCoreApplication::postEvent(this, new QEvent(CloseReplacedList), Qt::LowEventPriority);
         });
         button->installEventFilter(this);
