@@ -263,10 +263,10 @@ TEST_F(ExchangeProgramTest, DryRunSaysWhatItWouldAddAndWritesNothing) {
 // The import is done, but nobody was told: a failure, as --help that cannot be shown is, with
 // what did happen said on standard error.
 TEST_F(ExchangeProgramTest, ImportWithoutStandardOutputEndsInFailureSayingWhatItDid) {
-    WriteBytes("../in.csv", "Name\r\nAnn\r\n");
+    WriteBytes("in.csv", "Name\r\nAnn\r\n");
     for (const bool dryRun : {true, false}) {
         SCOPED_TRACE(dryRun ? "dry run" : "import");
-        std::vector<std::string> arguments = {"--import=../in.csv"};
+        std::vector<std::string> arguments = {"--import=in.csv"};
         if (dryRun) {
             arguments.push_back("--dry-run");
         }
