@@ -8,13 +8,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace giftkeeper {
 namespace {
 
 constexpr std::string_view ProgramName = "giftkeeper";
 
-constexpr std::array<std::string_view, 3> ExportFormats{"csv", "vcard", "html"};
+// The export formats by the names --export takes, and those names for the help and the check.
+constexpr std::array<std::pair<std::string_view, ExportFormat>, 3> ExportFormatsByName{{
+    {"csv", ExportFormat::Csv},
+    {"vcard", ExportFormat::VCard},
+    {"html", ExportFormat::Html},
+}};
+constexpr std::array<std::string_view, ExportFormatsByName.size()> ExportFormats = [] {
+    std::array<std::string_view, ExportFormatsByName.size()> names{};
+    std::ranges::transform(ExportFormatsByName, names.begin(),
+                           [](const auto& entry) { return entry.first; });
+    return names;
+}();
 
 // One row per option, in the order the help lists them.
 constexpr std::array Options{
@@ -37,8 +49,14 @@ constexpr std::array Options{
         .ValueName = "FORMAT",
         .Choices = ExportFormats,
         .Description = "write the list to standard output as FORMAT",
-        .Store = [](CommandLineRequest& request,
-                    std::string_view format) { request.Export = format; },
+        // Only a name of the table gets here.
+        .Store =
+            [](CommandLineRequest& request, std::string_view format) {
+                request.Export =
+                    std::ranges::find(ExportFormatsByName, format, [](const auto& entry) {
+                        return entry.first;
+                    })->second;
+            },
     },
     CommandLineOption{
         .LongName = "output",
@@ -65,10 +83,10 @@ std::string CombinationError(const CommandLineRequest& request) {
     if (request.Help || request.Version) {
         return "";
     }
-    if (!request.Export.empty() && request.ImportFile) {
+    if (request.Export && request.ImportFile) {
         return "options '--export' and '--import' cannot be given together";
     }
-    if (request.Output && request.Export.empty()) {
+    if (request.Output && !request.Export) {
         return "option '--output' needs '--export'";
     }
     if (request.Output && request.Output->empty()) {

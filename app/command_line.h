@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/exchange.h"
+
 namespace giftkeeper {
 
 // What the command line asks of the program.
@@ -22,7 +24,7 @@ struct CommandLineRequest {
     bool Help = false;
     bool Version = false;
     // The command-line side: an export or an import in place of the window.
-    std::string Export;  // "csv", "vcard" or "html"; empty for no export
+    std::optional<ExportFormat> Export;  // nothing for no export
     std::optional<std::string> Output;
     std::optional<std::string> ImportFile;
     bool DryRun = false;

@@ -26,12 +26,8 @@ int main(int argc, char* argv[]) {
 
     // The command-line side runs without the toolkit and without a display.
     const giftkeeper::CommandLineRequest& request = commandLine.Request;
-    if (!request.Export.empty()) {
-        const giftkeeper::ExportFormat format =
-            request.Export == "csv"     ? giftkeeper::ExportFormat::Csv
-            : request.Export == "vcard" ? giftkeeper::ExportFormat::VCard
-                                        : giftkeeper::ExportFormat::Html;
-        return giftkeeper::RunExport(format, request.Output.value_or(""));
+    if (request.Export) {
+        return giftkeeper::RunExport(*request.Export, request.Output.value_or(""));
     }
     if (request.ImportFile) {
         return giftkeeper::RunImport(*request.ImportFile, request.DryRun);

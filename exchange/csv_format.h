@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/exchange.h"
+#include "exchange/people_format.h"
 
 namespace giftkeeper {
 

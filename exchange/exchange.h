@@ -1,65 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The gift list in and out of other programs: a writer for each of CSV, vCard 4.0 and a
-// printable HTML page, and a reader for CSV and vCard 2.1, 3.0 and 4.0 that knows the format by
-// its content. Every export is UTF-8; every import is read as UTF-8 and stored by the window's
-// rules (stored_value.h), each value it had to change noted.
+// The choice of a format: a writer for each of CSV, vCard 4.0 and a printable HTML page, and a
+// reader for CSV and vCard 2.1, 3.0 and 4.0 that knows the format by its content. What the
+// formats share is in people_format.h.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "exchange/people_format.h"
 #include "list/person_record.h"
 
 namespace giftkeeper {
 
 enum class ExportFormat { Csv, VCard, Html };
 
-// The name of each field outside the program, in record order: the window's label texts
-// without the colon. CSV's header row, the page's labels and the import's notes use them.
-const std::string& ColumnName(Field field);
-
-// Writes one format, person by person, appending UTF-8 text to `out`, so that a long list
-// goes out in pieces.
-class PeopleWriter {
-  public:
-    virtual ~PeopleWriter() = default;
-    virtual void Begin(std::string& out) = 0;
-    virtual void Write(const PersonRecord& person, std::string& out) = 0;
-    virtual void End(std::string& out) = 0;
-};
-
 std::unique_ptr<PeopleWriter> MakeWriter(ExportFormat format);
 
-// The whole export of `people`, the empty ones left out.
+// The whole export of `people`, the blank ones left out.
 std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> people);
-
-// Something an import did that the user should know of, at a line of the file: a value
-// stored other than it was given, a column or property left out.
-struct ImportNote {
-    std::int64_t Line;
-    std::string Text;
-};
-
-struct ImportedPeople {
-    std::vector<PersonRecord> People;
-    std::vector<ImportNote> Notes;
-};
-
-// Input that cannot be imported; nothing of it is.
-class ImportError : public std::runtime_error {
-  public:
-    ImportError(std::int64_t line, const std::string& message)
-        : std::runtime_error(message), line_(line) {}
-    std::int64_t Line() const { return line_; }
-
-  private:
-    std::int64_t line_;
-};
 
 // The people of a CSV or vCard file, in the order they come; a file that begins (after a
 // byte-order mark and blank lines) with BEGIN:VCARD is vCard, any other CSV. People whose

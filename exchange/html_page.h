@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "exchange/exchange.h"
+#include "exchange/people_format.h"
 
 namespace giftkeeper {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "exchange/exchange.h"
+#include "exchange/people_format.h"
 #include "list/code_page.h"
 
 namespace giftkeeper {
