@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/stored_value.h"
+#include "text/ascii.h"
 
 namespace giftkeeper {
 namespace {
@@ -117,16 +118,6 @@ class CsvRows {
     std::int64_t line_ = 1;
 };
 
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    for (char& letter : lowered) {
-        if (letter >= 'A' && letter <= 'Z') {
-            letter = static_cast<char>(letter - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
-
 std::string_view Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
@@ -142,10 +133,10 @@ std::vector<std::optional<Field>> ColumnFields(const Row& header, ImportedPeople
     bool any = false;
     for (std::size_t index = 0; index < header.Count; ++index) {
         const std::string& cell = header.Cells[index];
-        const std::string name = Lowered(Trimmed(cell));
+        const std::string name = AsciiLowerCase(Trimmed(cell));
         std::optional<Field> match;
         for (Field field : AllFields) {
-            if (Lowered(ColumnName(field)) == name) {
+            if (AsciiLowerCase(ColumnName(field)) == name) {
                 match = field;
             }
         }
@@ -196,10 +187,7 @@ void CsvWriter::Write(const PersonRecord& person, std::string& out) {
 }
 
 ImportedPeople ReadCsv(std::string_view text) {
-    constexpr std::string_view Bom = "\xEF\xBB\xBF";
-    if (text.starts_with(Bom)) {
-        text.remove_prefix(Bom.size());
-    }
+    text = WithoutByteOrderMark(text);
     if (const std::size_t invalid = InvalidUtf8At(text); invalid != std::string_view::npos) {
         throw ImportError(LineAt(text, invalid), "this line is not UTF-8 text");
     }

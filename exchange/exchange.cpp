@@ -7,32 +7,19 @@
 #include "exchange/csv_format.h"
 #include "exchange/html_page.h"
 #include "exchange/vcard_format.h"
+#include "text/ascii.h"
 
 namespace giftkeeper {
 namespace {
 
 bool StartsWithVCard(std::string_view text) {
-    constexpr std::string_view Bom = "\xEF\xBB\xBF";
-    if (text.starts_with(Bom)) {
-        text.remove_prefix(Bom.size());
-    }
+    text = WithoutByteOrderMark(text);
     const auto start = text.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos) {
         return false;
     }
     constexpr std::string_view Begin = "begin:vcard";
-    const std::string_view head = text.substr(start, Begin.size());
-    if (head.size() != Begin.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < Begin.size(); ++index) {
-        const char letter =
-            head[index] >= 'A' && head[index] <= 'Z' ? head[index] - 'A' + 'a' : head[index];
-        if (letter != Begin[index]) {
-            return false;
-        }
-    }
-    return true;
+    return EqualIgnoringAsciiCase(text.substr(start, Begin.size()), Begin);
 }
 
 }  // namespace
@@ -71,7 +58,8 @@ std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> peop
 }
 
 ImportedPeople ReadPeople(std::string_view bytes) {
-    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos || bytes == "\xEF\xBB\xBF") {
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos ||
+        bytes == Utf8ByteOrderMark) {
         throw ImportError(1, "the file is empty");
     }
     return StartsWithVCard(bytes) ? ReadVCards(bytes) : ReadCsv(bytes);

@@ -11,6 +11,7 @@
 
 #include "exchange/stored_value.h"
 #include "list/code_page.h"
+#include "text/ascii.h"
 
 namespace giftkeeper {
 namespace {
@@ -33,34 +34,9 @@ constexpr std::array<std::string_view, FieldCount> Properties = {
     "X-GIFTKEEPER-COAT",
 };
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& letter : upper) {
-        if (letter >= 'a' && letter <= 'z') {
-            letter = static_cast<char>(letter - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < a.size(); ++index) {
-        char x = a[index], y = b[index];
-        x = x >= 'a' && x <= 'z' ? static_cast<char>(x - 'a' + 'A') : x;
-        y = y >= 'a' && y <= 'z' ? static_cast<char>(y - 'a' + 'A') : y;
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
     for (std::size_t index = 0; index + part.size() <= text.size(); ++index) {
-        if (SameIgnoringCase(text.substr(index, part.size()), part)) {
+        if (EqualIgnoringAsciiCase(text.substr(index, part.size()), part)) {
             return true;
         }
     }
@@ -138,7 +114,7 @@ struct Property {
         for (const Parameter& each : Parameters) {
             if (each.Name == parameter) {
                 for (const std::string& given : each.Values) {
-                    if (SameIgnoringCase(given, value)) {
+                    if (EqualIgnoringAsciiCase(given, value)) {
                         return true;
                     }
                 }
@@ -180,7 +156,7 @@ std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char sep
 
 bool IsEncodingName(std::string_view value) {
     for (const std::string_view name : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT", "B"}) {
-        if (SameIgnoringCase(value, name)) {
+        if (EqualIgnoringAsciiCase(value, name)) {
             return true;
         }
     }
@@ -200,7 +176,7 @@ std::optional<Property> ParseProperty(std::string_view line, std::int64_t number
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         name.remove_prefix(dot + 1);  // a group: "item1.TEL"
     }
-    property.Name = Upper(name);
+    property.Name = AsciiUpperCase(name);
     for (std::size_t index = 1; index < parts.size(); ++index) {
         const std::string_view part = parts[index];
         const std::size_t equals = part.find('=');
@@ -209,7 +185,7 @@ std::optional<Property> ParseProperty(std::string_view line, std::int64_t number
         if (equals == std::string_view::npos) {
             parameter.Name = IsEncodingName(part) ? "ENCODING" : "TYPE";
         } else {
-            parameter.Name = Upper(part.substr(0, equals));
+            parameter.Name = AsciiUpperCase(part.substr(0, equals));
             values = part.substr(equals + 1);
         }
         for (std::string_view value : SplitOutsideQuotes(values, ',')) {
@@ -260,9 +236,10 @@ std::string DecodedValue(const Property& property) {
                             ? QuotedPrintableDecoded(property.Value)
                             : property.Value;
     const std::string_view charset = property.First("CHARSET").value_or("UTF-8");
-    const bool windows =
-        SameIgnoringCase(charset, "WINDOWS-1252") || SameIgnoringCase(charset, "CP1252");
-    if (windows || SameIgnoringCase(charset, "ISO-8859-1") || SameIgnoringCase(charset, "LATIN1")) {
+    const bool windows = EqualIgnoringAsciiCase(charset, "WINDOWS-1252") ||
+                         EqualIgnoringAsciiCase(charset, "CP1252");
+    if (windows || EqualIgnoringAsciiCase(charset, "ISO-8859-1") ||
+        EqualIgnoringAsciiCase(charset, "LATIN1")) {
         std::u16string text;
         for (const char byte : bytes) {
             const auto value = static_cast<unsigned char>(byte);
@@ -270,7 +247,8 @@ std::string DecodedValue(const Property& property) {
         }
         bytes.clear();
         AppendUtf8(text, bytes);
-    } else if (!SameIgnoringCase(charset, "UTF-8") && !SameIgnoringCase(charset, "US-ASCII")) {
+    } else if (!EqualIgnoringAsciiCase(charset, "UTF-8") &&
+               !EqualIgnoringAsciiCase(charset, "US-ASCII")) {
         throw ImportError(property.Line, "the character set " + std::string(charset) +
                                              " is not one Giftkeeper reads");
     }
@@ -374,7 +352,7 @@ class CardReader {
                                                  : "a vCard file must begin each card with "
                                                    "BEGIN:VCARD");
             }
-            const bool vcard = SameIgnoringCase(property->Value, "VCARD");
+            const bool vcard = EqualIgnoringAsciiCase(property->Value, "VCARD");
             if (property->Name == "BEGIN" && vcard) {
                 if (inCard) {
                     throw ImportError(number, "a card begins inside the card of line " +
@@ -555,7 +533,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
         }
         const std::string value = DecodedValue(*property);
         const bool uri = property->Has("VALUE", "URI");
-        if (uri && SameIgnoringCase(std::string_view(value).substr(0, 4), "TEL:")) {
+        if (uri && EqualIgnoringAsciiCase(std::string_view(value).substr(0, 4), "TEL:")) {
             set(field, value.substr(4), property->Line);
         } else {
             set(field, uri ? value : Unescaped(value, version21), property->Line);
@@ -602,10 +580,7 @@ void VCardWriter::Write(const PersonRecord& person, std::string& out) {
 }
 
 ImportedPeople ReadVCards(std::string_view text) {
-    constexpr std::string_view Bom = "\xEF\xBB\xBF";
-    if (text.starts_with(Bom)) {
-        text.remove_prefix(Bom.size());
-    }
+    text = WithoutByteOrderMark(text);
     ImportedPeople imported;
     // A person a card: the records are not moved as the list of them grows. Only a hint, kept
     // modest, since a reserve is taken whole.

@@ -7,15 +7,10 @@
 
 #include "list/file_calls.h"
 #include "list/file_error.h"
+#include "text/ascii.h"
 
 namespace giftkeeper {
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // Of `name` and `preferred`, in that order, those that are in the folder.
 std::vector<std::string> NamesPresent(int folder, const std::string& folderName,
@@ -46,7 +41,7 @@ std::vector<std::string> NamesMatching(int folder, const std::string& folderName
     }
     std::vector<std::string> names;
     for (std::string& entry : FolderEntries(folder, folderName)) {
-        if (EqualIgnoringCase(entry, name)) {
+        if (EqualIgnoringAsciiCase(entry, name)) {
             names.push_back(std::move(entry));
         }
     }
