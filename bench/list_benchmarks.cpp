@@ -54,7 +54,7 @@ struct Program {
     Program() { Browser.Load(); }
     void GoTo(std::int32_t record) { Browser.GoTo(record); }
 
-    ProgramLogic<AnsweringWindow> Logic{[](const Text&, int) { return IDYES; },
+    ProgramLogic<AnsweringWindow> Logic{[](const Text&, BoxStyle) { return BoxAnswer::Yes; },
                                         [](const Text&) { return Text(u"Nobody Here"); }};
     ListBrowser& Browser = Logic.Browser;
 };

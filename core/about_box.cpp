@@ -31,7 +31,8 @@ Text AboutText() {
 }
 
 void cmdAbout_Click(WindowOperations& window) {
-    window.MessageBox(AboutText(), MB_OK + MB_ICONINFORMATION, u"About the Giftkeeper");
+    window.MessageBox(AboutText(), BoxStyle{BoxButtons::Ok, BoxIcon::Information},
+                      u"About the Giftkeeper");
 }
 
 }  // namespace giftkeeper

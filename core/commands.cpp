@@ -11,7 +11,8 @@ void cmdNew_Click(ListBrowser& browser) {
 void cmdNext_Click(ListBrowser& browser) {
     if (browser.CurrentRecord() == browser.RecordCount()) {
         browser.Window().Beep();
-        browser.Window().MessageBox(u"End Of File!", MB_ICONEXCLAMATION);
+        browser.Window().MessageBox(u"End Of File!",
+                                    BoxStyle{BoxButtons::Ok, BoxIcon::Exclamation});
     } else {
         browser.SavecurrentRecord();
         browser.GoTo(browser.CurrentRecord() + 1);
@@ -22,7 +23,8 @@ void cmdNext_Click(ListBrowser& browser) {
 void cmdPrevious_Click(ListBrowser& browser) {
     if (browser.CurrentRecord() == 1) {
         browser.Window().Beep();
-        browser.Window().MessageBox(u"Beginning Of File!", MB_ICONEXCLAMATION);
+        browser.Window().MessageBox(u"Beginning Of File!",
+                                    BoxStyle{BoxButtons::Ok, BoxIcon::Exclamation});
     } else {
         browser.SavecurrentRecord();
         browser.GoTo(browser.CurrentRecord() - 1);
@@ -31,7 +33,8 @@ void cmdPrevious_Click(ListBrowser& browser) {
 }
 
 void cmdDelete_Click(ListBrowser& browser) {
-    if (browser.Window().MessageBox(u"Delete This Person?", MB_YESNO) != IDYES) {
+    if (browser.Window().MessageBox(u"Delete This Person?", BoxStyle{BoxButtons::YesNo}) !=
+        BoxAnswer::Yes) {
         browser.Window().FocusName();
         return;
     }
@@ -42,8 +45,9 @@ void cmdDelete_Click(ListBrowser& browser) {
 }
 
 void cmdExit_Click(ListBrowser& browser) {
-    if (browser.Window().MessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,
-                                    u"The Giftkeeper!") != IDYES) {
+    if (browser.Window().MessageBox(u"Are you sure you want to Exit?",
+                                    BoxStyle{BoxButtons::YesNo, BoxIcon::Question},
+                                    u"The Giftkeeper!") != BoxAnswer::Yes) {
         return;
     }
     browser.SaveAndClose();

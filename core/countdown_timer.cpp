@@ -9,7 +9,7 @@ void StartCountdown(Countdown& countdown, WindowOperations& window) {
 }
 
 void Timer1_Timer(Countdown& countdown, WindowOperations& window) {
-    countdown.GetRemaining(countdown.RemainingSeconds);
+    countdown.SplitSeconds(countdown.RemainingSeconds);
     window.SetCountdownText(countdown.LabelText());
     --countdown.RemainingSeconds;
 }

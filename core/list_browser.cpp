@@ -24,7 +24,7 @@ void ListBrowser::Load() {
         if (otherKey.empty() || !window_.BringForwardOtherWindow(otherKey)) {
             window_.MessageBox(
                 u"The gift list in this folder is already open in another Giftkeeper window.",
-                MB_ICONEXCLAMATION);
+                BoxStyle{BoxButtons::Ok, BoxIcon::Exclamation});
         }
         window_.EndProgram();
         return;

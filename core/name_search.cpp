@@ -69,7 +69,7 @@ void cmdSearch_Click(ListBrowser& browser) {
         browser.GoTo(found);
         return;
     }
-    browser.Window().MessageBox(u"Name " + upperName + u" not found!", MB_OK);
+    browser.Window().MessageBox(u"Name " + upperName + u" not found!", BoxStyle{});
     browser.Window().FocusName();
 }
 

@@ -13,20 +13,17 @@
 
 namespace giftkeeper {
 
-// Message box style codes: one button set plus at most one icon.
-inline constexpr int MB_OK = 0;
-inline constexpr int MB_YESNO = 4;
-inline constexpr int MB_ICONQUESTION = 32;
-inline constexpr int MB_ICONEXCLAMATION = 48;
-inline constexpr int MB_ICONINFORMATION = 64;
-// The bits of a style that hold its button set, and those that hold its icon.
-inline constexpr int MB_TYPEMASK = 0x0F;
-inline constexpr int MB_ICONMASK = 0xF0;
+// A message box's buttons and its icon.
+enum class BoxButtons { Ok, YesNo };
+enum class BoxIcon { None, Question, Exclamation, Information };
+struct BoxStyle {
+    BoxButtons Buttons = BoxButtons::Ok;
+    BoxIcon Icon = BoxIcon::None;
+    friend bool operator==(const BoxStyle&, const BoxStyle&) = default;
+};
 
-// Message box answers.
-inline constexpr int IDOK = 1;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
+// The button that answered a message box.
+enum class BoxAnswer { Ok, Yes, No };
 
 // The title of a message box that is given none of its own.
 inline constexpr std::u16string_view ApplicationTitle = u"glimmerday";
@@ -45,8 +42,9 @@ class WindowOperations {
     // Puts the keyboard focus in txtName.
     virtual void FocusName() = 0;
 
-    // Shows a modal message box and gives the button pressed: IDYES or IDNO for a Yes/No box.
-    int MessageBox(const Text& text, int style, const std::optional<Text>& title = std::nullopt) {
+    // Shows a modal message box and gives the button pressed: Yes or No for a Yes/No box.
+    BoxAnswer MessageBox(const Text& text, BoxStyle style,
+                         const std::optional<Text>& title = std::nullopt) {
         return ShowMessageBox(text, style, title.value_or(Text(ApplicationTitle)));
     }
 
@@ -71,7 +69,7 @@ class WindowOperations {
     virtual bool BringForwardOtherWindow(const std::string& listKey) = 0;
 
   protected:
-    virtual int ShowMessageBox(const Text& text, int style, const Text& title) = 0;
+    virtual BoxAnswer ShowMessageBox(const Text& text, BoxStyle style, const Text& title) = 0;
 };
 
 }  // namespace giftkeeper

@@ -58,14 +58,14 @@ void Countdown::Start() {
     RemainingSeconds = SecondsUntilGlimmerday(now_());
 }
 
-void Countdown::GetRemaining(std::int64_t I) {
-    DaysText = PlainNumberText(I / SecondsPerDay);
-    I %= SecondsPerDay;
-    HoursText = PlainNumberText(I / SecondsPerHour);
-    I %= SecondsPerHour;
-    MinutesText = PlainNumberText(I / SecondsPerMinute);
-    I %= SecondsPerMinute;
-    SecondsText = PlainNumberText(I);
+void Countdown::SplitSeconds(std::int64_t seconds) {
+    DaysText = PlainNumberText(seconds / SecondsPerDay);
+    seconds %= SecondsPerDay;
+    HoursText = PlainNumberText(seconds / SecondsPerHour);
+    seconds %= SecondsPerHour;
+    MinutesText = PlainNumberText(seconds / SecondsPerMinute);
+    seconds %= SecondsPerMinute;
+    SecondsText = PlainNumberText(seconds);
 }
 
 Text Countdown::LabelText() const {

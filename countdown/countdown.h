@@ -32,9 +32,9 @@ class Countdown {
     // Takes the seconds left from the clock.
     void Start();
 
-    // Splits I into days, hours, minutes and seconds, each rounded toward zero, so past the
-    // target every part is zero or negative.
-    void GetRemaining(std::int64_t I);
+    // Splits `seconds` into days, hours, minutes and seconds, each rounded toward zero, so past
+    // the target every part is zero or negative.
+    void SplitSeconds(std::int64_t seconds);
 
     // The four texts as last split, each followed by its fixed words, as Label1 shows them.
     Text LabelText() const;

@@ -40,7 +40,7 @@ std::size_t InputFile::Read(unsigned char* data, std::size_t size) {
 
 ExportOutput::ExportOutput(const std::string& output, const ListFile& list)
     : name_(output.empty() ? StandardOutput : output) {
-    const struct stat listStatus = StatusOf(list.Number(), list.Name());
+    const struct stat listStatus = StatusOf(list.FileDescriptor(), list.Name());
     if (output.empty()) {
         descriptor_ = STDOUT_FILENO;
     } else {

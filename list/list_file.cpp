@@ -68,7 +68,7 @@ std::optional<ListFile> ListFile::OpenLocked(std::string* heldElsewhere) {
         const std::string name = place.Name.empty() ? std::string(CreatedListName) : place.Name;
         std::optional<ListFile> list = OpenListOrRace(std::move(place));
         if (list) {
-            if (!TryLockList(list->Number(), list->Name())) {
+            if (!TryLockList(list->FileDescriptor(), list->Name())) {
                 if (heldElsewhere) {
                     *heldElsewhere = list->Identity();
                 }

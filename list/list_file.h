@@ -63,8 +63,8 @@ class ListFile {
     static ListFile OpenForReading(ListPlace place);
 
     bool IsOpen() const { return descriptor_.IsOpen(); }
-    // The file number: the POSIX descriptor.
-    int Number() const { return descriptor_.Get(); }
+    // The open list's POSIX descriptor.
+    int FileDescriptor() const { return descriptor_.Get(); }
     const std::string& Name() const { return place_.Name; }
     const ListPlace& Place() const { return place_; }
 

@@ -58,7 +58,7 @@ WorkingCopy::WorkingCopy(int folder, std::string name, const ListFile& list,
             throw FileError(name_, "is in use by another program");
         }
         TakeOwnership(status, copy);
-        CopyAccess(list.Number(), list.Name(), descriptor_.Get(), name_);
+        CopyAccess(list.FileDescriptor(), list.Name(), descriptor_.Get(), name_);
     } catch (const FileError&) {
         Discard();
         throw;
@@ -81,7 +81,7 @@ void WorkingCopy::CopyRecords(const ListFile& list, std::int64_t listLength, std
     const std::int64_t size = static_cast<std::int64_t>(last - first + 1) * RecordBytes;
     std::int64_t present = std::clamp<std::int64_t>(listLength - from, 0, size);
     for (std::int64_t done = 0; done < present;) {
-        const auto [data, hole] = DataAround(list.Number(), from + done, from + present);
+        const auto [data, hole] = DataAround(list.FileDescriptor(), from + done, from + present);
         if (data >= from + present) {
             break;
         }
@@ -131,7 +131,7 @@ std::int64_t WorkingCopy::CopyBytes(const ListFile& list, std::int64_t from, std
     std::int64_t done = 0;
     while (done < size) {
         const std::optional<std::size_t> copied =
-            CopyInKernel(list.Number(), from + done, descriptor_.Get(), to + done,
+            CopyInKernel(list.FileDescriptor(), from + done, descriptor_.Get(), to + done,
                          static_cast<std::size_t>(size - done), name_);
         if (!copied) {
             // This file system cannot copy inside the kernel.
@@ -154,7 +154,7 @@ std::int64_t WorkingCopy::CopyThroughMemory(const ListFile& list, std::int64_t f
         const auto wanted =
             static_cast<std::size_t>(std::min<std::int64_t>(BlockBytes, size - done));
         const std::size_t got =
-            ReadAt(list.Number(), list.Name(), from + done, block.get(), wanted);
+            ReadAt(list.FileDescriptor(), list.Name(), from + done, block.get(), wanted);
         WriteAt(descriptor_.Get(), name_, to + done, block.get(), got);
         done += static_cast<std::int64_t>(got);
         if (got < wanted) {

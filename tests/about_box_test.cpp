@@ -40,7 +40,8 @@ TEST(AboutBoxTest, CreditsFollowTheirLayout) {
 
 TEST(AboutBoxTest, ShowsOneInformationBoxAndTouchesNothingElse) {
     FakeWindow window;
-    window.ExpectMessageBox(AboutText(), MB_OK + MB_ICONINFORMATION, u"About the Giftkeeper");
+    window.ExpectMessageBox(AboutText(), BoxStyle{BoxButtons::Ok, BoxIcon::Information},
+                            u"About the Giftkeeper");
     cmdAbout_Click(window);
     EXPECT_THAT(window.Events, ElementsAre("box"));
 }

@@ -62,7 +62,7 @@ TEST_F(CommandsTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
 
     window.ExpectMessageBox(
         u"The gift list in this folder is already open in another Giftkeeper window.",
-        MB_ICONEXCLAMATION, u"glimmerday");
+        BoxStyle{BoxButtons::Ok, BoxIcon::Exclamation}, u"glimmerday");
     browser.Load();
     EXPECT_THAT(window.Events, ElementsAre("box", "end"));
     EXPECT_FALSE(browser.List().IsOpen());
@@ -86,7 +86,8 @@ TEST_F(CommandsTest, ASecondStartBringsTheFirstWindowForward) {
     StartOn(Ann + NumberedRecords(1));
     const std::string before = window.AnsweringFor;
     ASSERT_FALSE(before.empty());
-    window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDYES);
+    window.ExpectMessageBox(u"Delete This Person?", BoxStyle{BoxButtons::YesNo}, u"glimmerday",
+                            BoxAnswer::Yes);
     cmdDelete_Click(browser);
     ASSERT_TRUE(Exists("PHONE.DAT"));
     const std::string key = window.AnsweringFor;
@@ -144,7 +145,8 @@ TEST_P(ListEndTest, BeepsSaysSoAndNeitherSavesNorMoves) {
     GoTo(end.At);
     const Text caption = window.Caption;
     window.Type(Field::Name, u"Edited");
-    window.ExpectMessageBox(end.Message, MB_ICONEXCLAMATION, u"glimmerday");
+    window.ExpectMessageBox(end.Message, BoxStyle{BoxButtons::Ok, BoxIcon::Exclamation},
+                            u"glimmerday");
 
     end.Command(browser);
 
@@ -217,7 +219,8 @@ TEST_P(DeleteTest, RemovesTheRecordOnScreenEditsAndAll) {
     StartOn(NumberedRecords(removal.Records));
     GoTo(removal.At);
     window.Type(Field::Name, u"Edited");
-    window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDYES);
+    window.ExpectMessageBox(u"Delete This Person?", BoxStyle{BoxButtons::YesNo}, u"glimmerday",
+                            BoxAnswer::Yes);
 
     cmdDelete_Click(browser);
 
@@ -239,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandsTest, DeleteAnsweredNoKeepsTheFileAndTheEdits) {
     StartOn(NumberedRecords(2));
     window.Type(Field::Name, u"Edited");
-    window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday", IDNO);
+    window.ExpectMessageBox(u"Delete This Person?", BoxStyle{BoxButtons::YesNo}, u"glimmerday",
+                            BoxAnswer::No);
     cmdDelete_Click(browser);
     EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
     EXPECT_EQ(window.Shown(Field::Name), u"Edited");
@@ -249,8 +253,9 @@ TEST_F(CommandsTest, DeleteAnsweredNoKeepsTheFileAndTheEdits) {
 TEST_F(CommandsTest, ExitAnsweredYesSavesClosesAndEnds) {
     StartOn(NumberedRecords(2));
     window.Type(Field::Name, u"Ann");
-    window.ExpectMessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,
-                            u"The Giftkeeper!", IDYES);
+    window.ExpectMessageBox(u"Are you sure you want to Exit?",
+                            BoxStyle{BoxButtons::YesNo, BoxIcon::Question}, u"The Giftkeeper!",
+                            BoxAnswer::Yes);
     cmdExit_Click(browser);
     EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + NamedRecord("Person 2"));
     EXPECT_FALSE(browser.List().IsOpen());
@@ -260,8 +265,9 @@ TEST_F(CommandsTest, ExitAnsweredYesSavesClosesAndEnds) {
 TEST_F(CommandsTest, ExitAnsweredNoChangesNothing) {
     StartOn(NumberedRecords(2));
     window.Type(Field::Name, u"Ann");
-    window.ExpectMessageBox(u"Are you sure you want to Exit?", MB_YESNO + MB_ICONQUESTION,
-                            u"The Giftkeeper!", IDNO);
+    window.ExpectMessageBox(u"Are you sure you want to Exit?",
+                            BoxStyle{BoxButtons::YesNo, BoxIcon::Question}, u"The Giftkeeper!",
+                            BoxAnswer::No);
     cmdExit_Click(browser);
     EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
     EXPECT_TRUE(browser.List().IsOpen());

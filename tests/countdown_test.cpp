@@ -19,9 +19,9 @@ struct SplitCase {
     Text Shown;
 };
 
-class GetRemainingTest : public ::testing::TestWithParam<SplitCase> {};
+class SplitSecondsTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(GetRemainingTest, TickShowsTheSplitThenCountsDown) {
+TEST_P(SplitSecondsTest, TickShowsTheSplitThenCountsDown) {
     FakeWindow window;
     Countdown countdown;
     countdown.RemainingSeconds = GetParam().Seconds;
@@ -31,7 +31,7 @@ TEST_P(GetRemainingTest, TickShowsTheSplitThenCountsDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Splits, GetRemainingTest,
+    Splits, SplitSecondsTest,
     ::testing::Values(SplitCase{93784, u"1 Days, 2 Hours, 3 Minutes, 4 Seconds"},
                       SplitCase{0, u"0 Days, 0 Hours, 0 Minutes, 0 Seconds"},
                       SplitCase{-90061, u"-1 Days, -1 Hours, -1 Minutes, -1 Seconds"},
@@ -39,11 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{-86400, u"-1 Days, 0 Hours, 0 Minutes, 0 Seconds"},
                       SplitCase{-2209680001, u"-25575 Days, 0 Hours, 0 Minutes, -1 Seconds"}));
 
-TEST(CountdownTest, GetRemainingLeavesTheCountAlone) {
+TEST(CountdownTest, SplitSecondsLeavesTheCountAlone) {
     FakeWindow window;
     Countdown countdown;
     countdown.RemainingSeconds = 59;
-    countdown.GetRemaining(3600);
+    countdown.SplitSeconds(3600);
     EXPECT_EQ(countdown.HoursText, u"1");
     EXPECT_EQ(countdown.RemainingSeconds, 59);
     Timer1_Timer(countdown, window);

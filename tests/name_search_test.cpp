@@ -76,7 +76,7 @@ TEST_F(SearchTest, MatchOnTheRecordOnScreenSavesAndShowsItAgain) {
 TEST_F(SearchTest, NotFoundSaysSoInUpperCase) {
     StartOn(NumberedRecords(2));
     window.ExpectInputBox(u"Search for:", u"Search", u"Zo\u00EB");
-    window.ExpectMessageBox(u"Name ZO\u00CB not found!", MB_OK, u"glimmerday");
+    window.ExpectMessageBox(u"Name ZO\u00CB not found!", BoxStyle{}, u"glimmerday");
     cmdSearch_Click(browser);
     EXPECT_EQ(ListBytes(), NumberedRecords(2));
     EXPECT_EQ(browser.CurrentRecord(), 1);
@@ -97,7 +97,7 @@ TEST_F(SearchTest, OnlySavedNamesAreSearched) {
     StartOn(NumberedRecords(2));
     window.Type(Field::Name, u"Ann");
     window.ExpectInputBox(u"Search for:", u"Search", u"Ann");
-    window.ExpectMessageBox(u"Name ANN not found!", MB_OK, u"glimmerday");
+    window.ExpectMessageBox(u"Name ANN not found!", BoxStyle{}, u"glimmerday");
     cmdSearch_Click(browser);
 
     cmdNext_Click(browser);

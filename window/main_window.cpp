@@ -329,20 +329,22 @@ void Form1::paintEvent(QPaintEvent* event) {
     }
 }
 
-int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
+BoxAnswer Form1::ShowMessageBox(const Text& text, BoxStyle style, const Text& title) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (style & MB_ICONMASK) {
-        case MB_ICONQUESTION:
+    switch (style.Icon) {
+        case BoxIcon::None:
+            break;
+        case BoxIcon::Question:
             icon = QMessageBox::Question;
             break;
-        case MB_ICONEXCLAMATION:
+        case BoxIcon::Exclamation:
             icon = QMessageBox::Warning;
             break;
-        case MB_ICONINFORMATION:
+        case BoxIcon::Information:
             icon = QMessageBox::Information;
             break;
     }
-    const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
+    const bool yesNo = style.Buttons == BoxButtons::YesNo;
     QString body = ToQString(text);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, ToQString(title), body,
@@ -354,11 +356,11 @@ int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
     // Escape, or closing the box, answers No.
     switch (box.exec()) {
         case QMessageBox::Yes:
-            return IDYES;
+            return BoxAnswer::Yes;
         case QMessageBox::No:
-            return IDNO;
+            return BoxAnswer::No;
         default:
-            return yesNo ? IDNO : IDOK;
+            return yesNo ? BoxAnswer::No : BoxAnswer::Ok;
     }
 }
 

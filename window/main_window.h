@@ -17,7 +17,6 @@
 //                       and lowers it
 //   txtW, txtL          the pants' waist and length
 //   SavecurrentRecord   writes the record on screen back to the list; lower-case c (ListBrowser)
-//   GetRemaining        splits the seconds left into days, hours, minutes, seconds (Countdown)
 //
 // Each button's Click runs the function of the same name in commands.h, name_search.h or
 // about_box.h; the button table in form1_layout.cpp binds them. What the window is made of, the
@@ -83,7 +82,7 @@ class Form1 : public QWidget, public WindowOperations {
     void Ended(int status);
 
   protected:
-    int ShowMessageBox(const Text& text, int style, const Text& title) override;
+    BoxAnswer ShowMessageBox(const Text& text, BoxStyle style, const Text& title) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -137,8 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ProgramLogic<AnsweringWindow> program(
-        [&](const Text&, int style) {
-            return style & MB_YESNO ? (input.Byte() & 1 ? IDYES : IDNO) : IDOK;
+        [&](const Text&, BoxStyle style) {
+            return style.Buttons == BoxButtons::YesNo
+                       ? (input.Byte() & 1 ? BoxAnswer::Yes : BoxAnswer::No)
+                       : BoxAnswer::Ok;
         },
         [&](const Text&) { return input.Typed(48); });
     auto& [window, countdown, browser] = program;

@@ -21,11 +21,11 @@ BrowserCommand FindCommand(std::string_view name) {
 }
 
 AnsweringWindow::MessageAnswer AnswerYes(std::string* shown) {
-    return [shown](const Text& text, int) {
+    return [shown](const Text& text, BoxStyle) {
         if (shown) {
             shown->assign(text.begin(), text.end());
         }
-        return IDYES;
+        return BoxAnswer::Yes;
     };
 }
 

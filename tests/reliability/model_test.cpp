@@ -174,7 +174,9 @@ class ModelTest : public ScratchFolderFixture, public ::testing::WithParamInterf
                 return "new";
             case 2:
                 if (model.Current == model.Count) {
-                    window.ExpectMessageBox(u"End Of File!", MB_ICONEXCLAMATION, u"glimmerday");
+                    window.ExpectMessageBox(u"End Of File!",
+                                            BoxStyle{BoxButtons::Ok, BoxIcon::Exclamation},
+                                            u"glimmerday");
                 } else {
                     model.Save();
                     model.Current += 1;
@@ -184,7 +186,8 @@ class ModelTest : public ScratchFolderFixture, public ::testing::WithParamInterf
                 return "next";
             case 3:
                 if (model.Current == 1) {
-                    window.ExpectMessageBox(u"Beginning Of File!", MB_ICONEXCLAMATION,
+                    window.ExpectMessageBox(u"Beginning Of File!",
+                                            BoxStyle{BoxButtons::Ok, BoxIcon::Exclamation},
                                             u"glimmerday");
                 } else {
                     model.Save();
@@ -195,8 +198,8 @@ class ModelTest : public ScratchFolderFixture, public ::testing::WithParamInterf
                 return "previous";
             case 4: {
                 const bool yes = Chance(60);
-                window.ExpectMessageBox(u"Delete This Person?", MB_YESNO, u"glimmerday",
-                                        yes ? IDYES : IDNO);
+                window.ExpectMessageBox(u"Delete This Person?", BoxStyle{BoxButtons::YesNo},
+                                        u"glimmerday", yes ? BoxAnswer::Yes : BoxAnswer::No);
                 if (yes) {
                     std::vector<std::string> kept;
                     for (std::int32_t number = 1; number <= model.Count; ++number) {
@@ -228,8 +231,8 @@ class ModelTest : public ScratchFolderFixture, public ::testing::WithParamInterf
                         model.Current = found;
                         model.Show();
                     } else {
-                        window.ExpectMessageBox(u"Name " + Upper(searched) + u" not found!", MB_OK,
-                                                u"glimmerday");
+                        window.ExpectMessageBox(u"Name " + Upper(searched) + u" not found!",
+                                                BoxStyle{}, u"glimmerday");
                     }
                 }
                 cmdSearch_Click(browser);
@@ -238,8 +241,8 @@ class ModelTest : public ScratchFolderFixture, public ::testing::WithParamInterf
             default: {
                 const bool yes = Chance(30);
                 window.ExpectMessageBox(u"Are you sure you want to Exit?",
-                                        MB_YESNO + MB_ICONQUESTION, u"The Giftkeeper!",
-                                        yes ? IDYES : IDNO);
+                                        BoxStyle{BoxButtons::YesNo, BoxIcon::Question},
+                                        u"The Giftkeeper!", yes ? BoxAnswer::Yes : BoxAnswer::No);
                 cmdExit_Click(browser);
                 if (!yes) {
                     return "exit no";

@@ -120,7 +120,7 @@ StartUp StartProgram() {
         seen.List.resize(length);
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t got = pread(browser.List().Number(), seen.List.data() + done,
+            const ssize_t got = pread(browser.List().FileDescriptor(), seen.List.data() + done,
                                       length - done, static_cast<off_t>(done));
             if (got <= 0) {
                 throw FileError(browser.List().Name(), got < 0 ? errno : EIO);

@@ -14,7 +14,7 @@ namespace giftkeeper {
 
 class AnsweringWindow : public WindowOperations {
   public:
-    using MessageAnswer = std::function<int(const Text& text, int style)>;
+    using MessageAnswer = std::function<BoxAnswer(const Text& text, BoxStyle style)>;
     using InputAnswer = std::function<Text(const Text& prompt)>;
 
     AnsweringWindow(MessageAnswer message, InputAnswer input)
@@ -37,7 +37,7 @@ class AnsweringWindow : public WindowOperations {
     bool Ended = false;
 
   protected:
-    int ShowMessageBox(const Text& text, int style, const Text&) override {
+    BoxAnswer ShowMessageBox(const Text& text, BoxStyle style, const Text&) override {
         return message_(text, style);
     }
 

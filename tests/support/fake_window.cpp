@@ -12,7 +12,8 @@ FakeWindow::~FakeWindow() {
     EXPECT_TRUE(inputs_.empty()) << inputs_.size() << " expected input box(es) never shown";
 }
 
-void FakeWindow::ExpectMessageBox(const Text& text, int style, const Text& title, int answer) {
+void FakeWindow::ExpectMessageBox(const Text& text, BoxStyle style, const Text& title,
+                                  BoxAnswer answer) {
     boxes_.push_back({text, style, title, answer});
 }
 
@@ -25,11 +26,11 @@ bool FakeWindow::AllFieldsEmpty() const {
                        [](const Text& text) { return text.empty(); });
 }
 
-int FakeWindow::ShowMessageBox(const Text& text, int style, const Text& title) {
+BoxAnswer FakeWindow::ShowMessageBox(const Text& text, BoxStyle style, const Text& title) {
     Events.push_back("box");
     if (boxes_.empty()) {
         ADD_FAILURE() << "unexpected message box: " << ::testing::PrintToString(text);
-        return IDNO;
+        return BoxAnswer::No;
     }
     const ExpectedBox expected = boxes_.front();
     boxes_.pop_front();

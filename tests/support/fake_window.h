@@ -18,7 +18,8 @@ class FakeWindow : public WindowOperations {
     ~FakeWindow() override;
 
     // The next message box must show exactly this; the user answers `answer`.
-    void ExpectMessageBox(const Text& text, int style, const Text& title, int answer = IDOK);
+    void ExpectMessageBox(const Text& text, BoxStyle style, const Text& title,
+                          BoxAnswer answer = BoxAnswer::Ok);
     // The next input box must ask this; the user types `answer` (empty: Cancel).
     void ExpectInputBox(const Text& prompt, const Text& title, const Text& answer);
 
@@ -54,14 +55,14 @@ class FakeWindow : public WindowOperations {
     bool OtherWindowComesForward = false;
 
   protected:
-    int ShowMessageBox(const Text& text, int style, const Text& title) override;
+    BoxAnswer ShowMessageBox(const Text& text, BoxStyle style, const Text& title) override;
 
   private:
     struct ExpectedBox {
         Text Message;
-        int Style;
+        BoxStyle Style;
         Text Title;
-        int Answer;
+        BoxAnswer Answer;
     };
     struct ExpectedInput {
         Text Prompt;
