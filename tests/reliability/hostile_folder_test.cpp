@@ -793,6 +793,28 @@ TEST_F(SparseExportTest, WritesThePeopleOnlyAndReadsOnlyTheData) {
     EXPECT_EQ(writes, 1) << "the three rows in one write:\n" << run.Output;
 }
 
+// Every step of an export on its output, failed in turn: reported naming the file and the
+// reason, never as success, and the list as it was.
+TEST_F(SparseExportTest, AFailingStepOfTheOutputIsReportedNamingTheFile) {
+    WriteBytes("Phone.Dat", NamedRecord("Person 1"));
+    const ChildResult clean = RunChild(STEP_DRIVER, {"export", "csv", "people.csv"}, {});
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::vector<std::string> steps = Lines(clean.Output);
+    ASSERT_NE(std::find(steps.begin(), steps.end(), "write people.csv"), steps.end())
+        << clean.Output;
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+        if (!steps[step - 1].ends_with(" people.csv")) {
+            continue;  // the list's, read only
+        }
+        SCOPED_TRACE(steps[step - 1]);
+        const ChildResult failed =
+            RunChild(STEP_DRIVER, {"export", "csv", "people.csv"}, driven::FaultAt(step, "ENOSPC"));
+        EXPECT_EQ(failed.ExitStatus, 2) << failed.Output;
+        EXPECT_EQ(failed.Output, "error: people.csv: No space left on device\n");
+        EXPECT_EQ(ReadBytes("Phone.Dat"), NamedRecord("Person 1"));
+    }
+}
+
 class SparseSearchTest : public ScratchFolderFixture {};
 
 TEST_F(SparseSearchTest, ReadsOnlyTheDataOfASparseList) {
