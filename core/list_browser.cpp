@@ -93,6 +93,11 @@ void ListBrowser::RemoveCurrentRecord() {
     GoTo(std::min(currentRecord_, recordCount_));
 }
 
+void ListBrowser::CountAppended() {
+    recordCount_ = std::max(recordCount_, list_.CountRecords());
+    ShowCurrentRecord();
+}
+
 void ListBrowser::SaveAndClose() {
     SavecurrentRecord();
     list_.Flush();

@@ -58,6 +58,10 @@ class ListBrowser {
     // while, and the window goes on meanwhile. Exit's close waits for it.
     void CloseReplacedList();
 
+    // After records were appended to the list as a whole (an import into List()), counts them
+    // in and shows the current record again, with the new count in the caption.
+    void CountAppended();
+
     // Takes `list` as the open list, holding `recordCount` records, and shows record 1: what
     // Load does once the list is open and counted. For benchmarks that put a fresh list in place
     // between runs, and tests of a count no list on disk is long enough for.

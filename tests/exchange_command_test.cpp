@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/exchange_command.h"
+#include "support/fake_window.h"
+#include "support/program_logic.h"
 #include "support/records.h"
 #include "support/scratch_folder_fixture.h"
 
@@ -68,6 +70,21 @@ TEST_F(ExchangeCommandTest, APreviewThenTheImportGoIntoTheListHeldOpenAndLocked)
     EXPECT_EQ(imported.ListName, "Phone.Dat");
     EXPECT_EQ(ReadBytes("Phone.Dat"), ann + NamedRecord("Bo") + NamedRecord("Cy"));
     EXPECT_TRUE(list.IsOpen());
+}
+
+// The window imports into the list it browses, then counts the people in.
+TEST_F(ExchangeCommandTest, TheWindowsListCountsTheImportedPeopleIn) {
+    WriteBytes("Phone.Dat", NamedRecord("Ann"));
+    WriteBytes("cards.vcf", TwoCards);
+    ProgramLogic<FakeWindow> program;
+    program.Browser.Load();
+    const ImportReport report =
+        ImportPeople(program.Browser.List(), ImportRequest{"cards.vcf", false, nullptr});
+    ASSERT_EQ(report.Outcome, ImportOutcome::Added) << report.Problem;
+    program.Browser.CountAppended();
+    EXPECT_EQ(program.Browser.RecordCount(), 3);
+    EXPECT_EQ(program.Window.Caption, u"Glimmerday List Person #  1 Of  3");
+    EXPECT_EQ(program.Window.Shown(Field::Name), u"Ann");
 }
 
 TEST_F(ExchangeCommandTest, TheImportOfTheWorkingFolderStopsAtAListHeldElsewhere) {
