@@ -27,10 +27,12 @@ void CopyAccess(int from, const std::string& fromName, int to, const std::string
 // removed again so that a failed removal leaves no half-written copy behind.
 class WorkingCopy {
   public:
-    // Created afresh in the list's folder, never through a symlink, with the group, the owner
-    // where the system allows it, and the permissions of the list it replaces, so that a removal
-    // neither widens the list's access nor takes it from anyone who had it. `name` is the copy's
-    // name for messages. It is locked from the start, as the list it will become.
+    // Created afresh in the list's folder, never through a symlink, for its owner alone, then
+    // given the group, the owner where the system allows it, the ACL and only then the mode of
+    // the list it replaces, so that a removal neither widens the list's access, even for a
+    // moment, nor takes it from anyone who had it. A group the user no longer has is given up
+    // only where it had no access. `name` is the copy's name for messages. It is locked from the
+    // start, as the list it will become.
     WorkingCopy(int folder, std::string name, const ListFile& list, const struct stat& status);
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
@@ -55,7 +57,7 @@ class WorkingCopy {
     ino_t Inode() const { return inode_; }
 
   private:
-    void TakeOwnership(const struct stat& list, const struct stat& copy);
+    void TakeOwnership(const ListFile& list, const struct stat& status, const struct stat& copy);
     // Gives the bytes copied: `size`, or fewer if the list turned out shorter.
     std::int64_t CopyBytes(const ListFile& list, std::int64_t from, std::int64_t to,
                            std::int64_t size);

@@ -107,15 +107,23 @@ bool IsCommit(const std::string& step) {
     return step.starts_with("fdatasync ") || step.starts_with("rename ");
 }
 
-// "error: <file>: <reason>", the file being the list, its working copy or the folder.
-bool NamesAFileAndTheReason(const std::string& output, const std::string& reason) {
+// "error: <file>: <reason>", the file being the list, its working copy or the folder; after the
+// command's commit, "error: <file>: the person was deleted, but <what failed>: <reason>".
+bool NamesAFileAndTheReason(const std::string& output, const std::string& reason,
+                            bool committed = false) {
     const std::string prefix = "error: ";
     const std::string suffix = ": " + reason + "\n";
     if (!output.starts_with(prefix) || !output.ends_with(suffix)) {
         return false;
     }
-    const std::string file =
-        output.substr(prefix.size(), output.size() - prefix.size() - suffix.size());
+    std::string file = output.substr(prefix.size(), output.size() - prefix.size() - suffix.size());
+    if (committed) {
+        const std::size_t done = file.find(": the person was deleted, but ");
+        if (done == std::string::npos) {
+            return false;
+        }
+        file.resize(done);
+    }
     return file == "Phone.Dat" || file == "phone.dat" || file == "PHONE.DAT" ||
            file == "PHONE.TMP" || file.starts_with("/");
 }
@@ -164,8 +172,10 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
                 continue;
             }
             EXPECT_EQ(failed.ExitStatus, 2) << "never reported as success";
-            EXPECT_TRUE(NamesAFileAndTheReason(failed.Output, reason)) << failed.Output;
             const auto committed = std::count_if(steps.begin(), steps.begin() + step - 1, IsCommit);
+            // A failure after a Delete's rename is reported as what it is: the Delete is done.
+            const bool deleted = GetParam().Command == "delete" && committed > 0;
+            EXPECT_TRUE(NamesAFileAndTheReason(failed.Output, reason, deleted)) << failed.Output;
             EXPECT_EQ(NextStartSees(), GetParam().States[committed]);
         }
     }
