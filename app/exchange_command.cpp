@@ -18,6 +18,7 @@
 #include "list/file_calls.h"
 #include "list/file_error.h"
 #include "list/file_names.h"
+#include "list/output_file.h"
 
 namespace giftkeeper {
 namespace {
@@ -48,46 +49,38 @@ void WriteAll(int descriptor, const std::string& name, std::string_view bytes) {
     }
 }
 
-// Where an export goes: standard output or a file, never the list itself.
+// Where an export goes: standard output or a file, never the list itself. A file is written
+// whole beside its name and then put in its place (OutputFile).
 class ExportOutput {
   public:
-    ExportOutput(const std::string& output, const ListFile& list)
-        : name_(output.empty() ? StandardOutput : output) {
-        const struct stat listStatus = StatusOf(list.Number(), list.Name());
-        if (output.empty()) {
-            descriptor_ = STDOUT_FILENO;
-        } else {
-            // Not truncated on opening: it may turn out to be the list. New files are for their
-            // owner's eyes only, as the list is.
-            file_ = OpenIn(AT_FDCWD, output, O_WRONLY | O_CREAT | O_NOCTTY, output, 0600);
-            descriptor_ = file_.Get();
+    ExportOutput(const std::string& output, const ListFile& list) {
+        if (!output.empty()) {
+            file_.emplace(output, list);
+            return;
         }
-        const struct stat status = StatusOf(descriptor_, name_);
-        if (SameFile(status, listStatus)) {
-            throw FileError(name_, "is the gift list itself; an export never writes the list");
-        }
-        regular_ = S_ISREG(status.st_mode);
-        if (file_.IsOpen() && regular_) {
-            SetLength(descriptor_, name_, 0);
+        if (SameFile(StatusOf(STDOUT_FILENO, StandardOutput),
+                     StatusOf(list.Number(), list.Name()))) {
+            throw FileError(StandardOutput,
+                            "is the gift list itself; an export never writes the list");
         }
     }
 
-    void Write(std::string_view bytes) { WriteAll(descriptor_, name_, bytes); }
+    void Write(std::string_view bytes) {
+        if (file_) {
+            file_->Write(bytes);
+        } else {
+            WriteAll(STDOUT_FILENO, StandardOutput, bytes);
+        }
+    }
 
     void Finish() {
-        if (file_.IsOpen()) {
-            if (regular_) {
-                SyncFile(descriptor_, name_);
-            }
-            CloseFile(file_, name_);
+        if (file_) {
+            file_->Commit();
         }
     }
 
   private:
-    std::string name_;
-    Descriptor file_;
-    int descriptor_ = -1;
-    bool regular_ = false;
+    std::optional<OutputFile> file_;
 };
 
 std::string People(std::size_t count) {

@@ -11,12 +11,6 @@
 namespace giftkeeper {
 namespace {
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // Of `name` and `preferred`, in that order, those that are in the folder.
 std::vector<std::string> NamesPresent(int folder, const std::string& folderName,
                                       std::string_view name, std::string_view preferred) {
@@ -37,6 +31,12 @@ std::vector<std::string> NamesPresent(int folder, const std::string& folderName,
 }
 
 }  // namespace
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 std::vector<std::string> NamesMatching(int folder, const std::string& folderName,
                                        std::string_view name, std::string_view preferred) {

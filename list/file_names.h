@@ -20,6 +20,9 @@ inline constexpr std::string_view ListName = "PHONE.DAT";
 // The working copy that a removal writes.
 inline constexpr std::string_view WorkingCopyName = "PHONE.TMP";
 
+// Whether `a` and `b` are the same name without regard to ASCII letter case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 // Every entry of the open folder `folder` whose name equals `name` without regard to ASCII
 // letter case, in the order: `name` itself, then `preferred`, then the rest sorted. Of a folder
 // that may be entered but not read (open as O_PATH), only `name` and `preferred` themselves. A

@@ -24,29 +24,6 @@ bool IsKept(std::string_view attribute) {
     return attribute == AccessAcl || attribute.starts_with("user.");
 }
 
-// Whether the list's group may do nothing with it: no group bits, and no ACL that could name
-// anyone.
-bool GrantsGroupNothing(const ListFile& list, const struct stat& status) {
-    if (status.st_mode & S_IRWXG) {
-        return false;
-    }
-    const std::vector<char> names = AttributeNames(list.Number(), list.Name());
-    for (std::size_t start = 0; start < names.size();) {
-        const std::string_view attribute(names.data() + start);
-        start += attribute.size() + 1;
-        if (attribute == AccessAcl) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// What a FileError says after the file's name: the system's reason.
-std::string Reason(const FileError& error) {
-    const std::string_view message = error.what();
-    return std::string(message.substr(std::min(message.size(), error.File().size() + 2)));
-}
-
 // Whether removing the name of a leftover working copy loses nothing: a link, a file that has
 // other names, or a file of the user's own, which a removal cut short left beside the list.
 bool LosesNothing(const struct stat& status) {
@@ -61,6 +38,21 @@ bool MayRemove(const struct stat& folder, const struct stat& entry) {
 }
 
 }  // namespace
+
+bool GrantsGroupNothing(int file, const std::string& name, const struct stat& status) {
+    if (status.st_mode & S_IRWXG) {
+        return false;
+    }
+    const std::vector<char> names = AttributeNames(file, name);
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string_view attribute(names.data() + start);
+        start += attribute.size() + 1;
+        if (attribute == AccessAcl) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void CopyAccess(int from, const std::string& fromName, int to, const std::string& toName) {
     const std::vector<char> names = AttributeNames(from, fromName);
@@ -161,7 +153,7 @@ void WorkingCopy::TakeOwnership(const ListFile& list, const struct stat& status,
         } catch (const FileError&) {
             // A group the user no longer belongs to cannot be kept; where it had no access to the
             // list, the user's own group loses no one anything.
-            if (!GrantsGroupNothing(list, status)) {
+            if (!GrantsGroupNothing(list.Number(), list.Name(), status)) {
                 throw;
             }
         }
@@ -350,7 +342,7 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
         throw FileError(error.File(),
                         "the person was deleted, but the folder could not be "
                         "synced, so a power cut may still undo it: " +
-                            Reason(error));
+                            error.Reason());
     }
     // On a file system that ignores letter case the old name is the new one, and holds the new
     // list; otherwise it must still hold the old list to be removed.
@@ -363,7 +355,7 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
             SyncFolder(place_, descriptor_.Get());
         } catch (const FileError& error) {
             throw FileError(place_.Name, "the person was deleted, but the old spelling " + oldName +
-                                             " could not be removed: " + Reason(error));
+                                             " could not be removed: " + error.Reason());
         }
     }
 }

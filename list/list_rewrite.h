@@ -23,6 +23,11 @@ namespace giftkeeper {
 // ACL library is needed: an access ACL is an attribute, copied as it is stored.
 void CopyAccess(int from, const std::string& fromName, int to, const std::string& toName);
 
+// Whether the group of the file open as `file` (whose status is `status`) may do nothing with
+// it: no group bits, and no access ACL that could name anyone. A file whose group cannot be
+// kept loses no one anything by taking another.
+bool GrantsGroupNothing(int file, const std::string& name, const struct stat& status);
+
 // The working copy being written; unless it is released to become the list, it is closed and
 // removed again so that a failed removal leaves no half-written copy behind.
 class WorkingCopy {
