@@ -24,8 +24,9 @@ void Plan(long step, Action action, int error = 0);
 void Arm(bool armed);
 
 // Runs the shell command `command` once, just before the first step whose trace line starts with
-// `at` (e.g. "rename PHONE.TMP"): another program acting in the middle of a command.
-void PlanRun(const std::string& at, const std::string& command);
+// `at` (e.g. "rename PHONE.TMP"), or with `after`, just before the step that follows that one:
+// another program acting in the middle of a command.
+void PlanRun(const std::string& at, const std::string& command, bool after = false);
 
 // Whether preads made while armed go into the trace, as "pread <name> <offset> <size>".
 void TraceReads(bool tracing);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The list in folders that others can write to or share: planted working copies and symlinks, a
+// The list in folders that others can write to or share, and the exports written there: planted
+// working copies and symlinks, a
 // list that is no file, a list shared by a group, a list behind a symlink, one list reached by
 // several names and several lists behind links in one folder, a list replaced while the program
 // runs, locks held by others, ACLs and attributes, umasks, root in a user's folder, stray
@@ -180,6 +181,16 @@ void PrintTo(const FolderCase& setup, std::ostream* out) {
     *out << setup.Name;
 }
 
+// A run's command and its argument ("export gifts.csv"), as the driver's arguments.
+std::vector<std::string> Words(const std::string& command) {
+    std::vector<std::string> words;
+    std::istringstream stream(command);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
 class HostileFolderTest : public ScratchFolderFixture,
                           public ::testing::WithParamInterface<FolderCase> {
   protected:
@@ -187,19 +198,24 @@ class HostileFolderTest : public ScratchFolderFixture,
         EXPECT_EQ(chdir((path_ + "/" + run.Folder).c_str()), 0) << run.Folder;
         const mode_t previous = umask(run.Umask);
         ChildResult result;
+        const std::vector<std::string> command = Words(run.Command);
+        const auto with = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            return arguments;
+        };
         if (run.User) {
-            result = RunChild(
-                "/usr/bin/setpriv",
-                {"--reuid=" + std::to_string(*run.User), "--regid=" + std::to_string(*run.User),
-                 "--groups=" + std::to_string(Family), STEP_DRIVER, run.Command},
-                run.Environment);
+            result = RunChild("/usr/bin/setpriv",
+                              with({"--reuid=" + std::to_string(*run.User),
+                                    "--regid=" + std::to_string(*run.User),
+                                    "--groups=" + std::to_string(Family), STEP_DRIVER}),
+                              run.Environment);
         } else if (!run.Mounts.empty()) {
             result = RunChild("/usr/bin/unshare",
-                              {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                               run.Mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER, run.Command},
+                              with({"--mount", "--propagation", "private", "/bin/sh", "-c",
+                                    run.Mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER}),
                               run.Environment);
         } else {
-            result = RunChild(STEP_DRIVER, {run.Command}, run.Environment);
+            result = RunChild(STEP_DRIVER, command, run.Environment);
         }
         umask(previous);
         EXPECT_EQ(chdir(path_.c_str()), 0);
@@ -341,6 +357,32 @@ void ListBesideAStray(const std::function<void()> stray) {
     Folder("shared");
     Put("shared/Phone.Dat", OldList, 0600);
     stray();
+}
+
+// A group that Alice belonged to once: she is no member now.
+constexpr gid_t FormerGroup = 4300;
+
+// The export of OldList as CSV.
+const std::string OldListCsv =
+    "Name,Age,Relation,Home Phone,Work Phone,E-Mail,Comments,Shirt,Pants Waist,Pants Length,"
+    "Shoes,Hat,Ring,Coat\r\nPerson 1,,,,,,,,,,,,,\r\nPerson 2,,,,,,,,,,,,,\r\n"
+    "Person 3,,,,,,,,,,,,,\r\n";
+
+// A sticky folder that everyone may write to, such as /tmp, with Alice's list in it.
+void AlicesListInASharedTmp() {
+    Folder("tmp", 01777);
+    Put("tmp/Phone.Dat", OldList, 0600, Alice, Alice);
+}
+
+void PlantedBy(uid_t owner, const std::string& target, const std::string& link) {
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << link;
+}
+
+// A shell command run as Bob.
+std::string AsBob(const std::string& command) {
+    return "/usr/bin/setpriv --reuid=" + std::to_string(Bob) + " --regid=" + std::to_string(Bob) +
+           " --clear-groups /bin/sh -c '" + command + "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -668,6 +710,201 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Snapshot& files) {
                        files["kept.tmp"] = files["shared/PHONE.TMP"];
                        files["shared/PHONE.TMP"] = Entry{'l', "../home/diary.txt", 0, 0, 0777, ""};
+                   }},
+        FolderCase{"ExportThroughAnotherUsersLink",
+                   [] {
+                       AlicesHome();
+                       Put("home/notes.txt", "my notes", 0600, Alice, Alice);
+                       AlicesListInASharedTmp();
+                       PlantedBy(Bob, "../home/notes.txt", "tmp/gifts.csv");
+                   },
+                   "",
+                   {{Alice, "tmp", "export gifts.csv", 1,
+                     "giftkeeper: gifts.csv: is a symlink made by another user, so it is not "
+                     "followed\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"ExportIntoAnotherUsersFile",
+                   [] {
+                       AlicesListInASharedTmp();
+                       Put("tmp/gifts.csv", "Bob's", 0666, Bob, Bob);
+                   },
+                   "",
+                   {{Alice, "tmp", "export gifts.csv", 1,
+                     "giftkeeper: gifts.csv: belongs to another user, so an export does not "
+                     "replace it\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"ExportAsRootThroughAUsersLink",
+                   [] {
+                       Put("system.conf", "root's own", 0600);
+                       AlicesHome();
+                       Put("home/Phone.Dat", OldList, 0600, Alice, Alice);
+                       PlantedBy(Alice, "../system.conf", "home/gifts.csv");
+                   },
+                   "",
+                   {{{},
+                     "home",
+                     "export gifts.csv",
+                     1,
+                     "giftkeeper: gifts.csv: is a symlink made by another user, so it is not "
+                     "followed\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"ExportNamedLikeTheList",
+                   [] {
+                       Folder("shared");
+                       Put("shared/Phone.Dat", OldList, 0600);
+                   },
+                   "",
+                   {{{},
+                     "shared",
+                     "export PHONE.DAT",
+                     1,
+                     "giftkeeper: PHONE.DAT: is named like the gift list, so an export does not "
+                     "write there\n"},
+                    {{},
+                     "shared",
+                     "export ../shared/phone.tmp",
+                     1,
+                     "giftkeeper: ../shared/phone.tmp: is named like the gift list"}},
+                   [](Snapshot&) {}},
+        FolderCase{
+            "ExportFailsWholeOrReplacesKeepingAccess",
+            [] {
+                Folder("shared");
+                Put("shared/Phone.Dat", OldList, 0600);
+                Put("shared/gifts.csv", "last year's", 0640, 0, Family);
+                SetAcl("shared/gifts.csv", "system.posix_acl_access",
+                       {{UserObject, 6}, {User, 4, Bob}, {GroupObject, 4}, {Mask, 4}, {Other, 0}});
+                ASSERT_EQ(setxattr("shared/gifts.csv", "user.origin", "sync", 4, 0), 0);
+            },
+            "",
+            // A full disk leaves last year's export as it was; the next export replaces it.
+            {{{},
+              "shared",
+              "export gifts.csv",
+              1,
+              "giftkeeper: gifts.csv: File too large\n",
+              {"GIFTKEEPER_FILE_SIZE_LIMIT=100"}},
+             {{}, "shared", "export gifts.csv", 0, ""}},
+            [](Snapshot& files) { files["shared/gifts.csv"].Bytes = OldListCsv; }},
+        FolderCase{
+            "CopyClosedToOthersWhileWritten",
+            [] {
+                Folder("shared");
+                SetAcl("shared", "system.posix_acl_default",
+                       {{UserObject, 7}, {User, 6, Bob}, {GroupObject, 5}, {Mask, 7}, {Other, 5}});
+                Put("shared/Phone.Dat", OldList, 0660);
+                ASSERT_EQ(removexattr("shared/Phone.Dat", "system.posix_acl_access"), 0);
+                ASSERT_EQ(chmod("shared/Phone.Dat", 0660), 0);
+                Folder("bob", 0700, Bob, Bob);
+            },
+            "",
+            // Bob tries to open the working copy just after it is made.
+            {{{},
+              "shared",
+              "delete",
+              0,
+              "",
+              {"GIFTKEEPER_RUN_AFTER=open PHONE.TMP",
+               "GIFTKEEPER_RUN=" + AsBob("exec 3<>PHONE.TMP && touch ../bob/opened")}}},
+            [](Snapshot& files) {
+                files.erase("shared/Phone.Dat");
+                files["shared/PHONE.DAT"] = File(Removed, 0660);
+            }},
+        FolderCase{
+            "NewNameTakenDuringTheDelete",
+            [] {
+                Folder("shared");
+                Put("shared/Phone.Dat", OldList, 0600);
+                Put("shared/synced.dat", NumberedRecords(5), 0600);
+            },
+            "",
+            // A sync client's PHONE.DAT arrives while the copy is written.
+            {{{},
+              "shared",
+              "delete",
+              2,
+              "error: PHONE.DAT: was made by another program while the list was "
+              "rewritten, so the list is left as it was\n",
+              {"GIFTKEEPER_RUN_AT=rename PHONE.TMP", "GIFTKEEPER_RUN=mv synced.dat PHONE.DAT"}}},
+            [](Snapshot& files) {
+                files["shared/PHONE.DAT"] = files["shared/synced.dat"];
+                files.erase("shared/synced.dat");
+            }},
+        FolderCase{"FolderOfTheUserThatCannotBeListed",
+                   [] { Folder("drop", 0300, Alice, Alice); },
+                   "",
+                   // A new list, then a Delete of its second record.
+                   {{Alice, "drop", "exit", 0, ""}, {Alice, "drop", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files["drop/PHONE.DAT"] = File(std::string(804, '\0'), 0600, Alice, Alice);
+                   }},
+        FolderCase{"OnlyAnotherUsersListInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       Put("tmp/PHONE.DAT", "", 0666, Bob, Bob);
+                   },
+                   "",
+                   // Alice's own list is made beside it, and a Delete leaves his alone.
+                   {{Alice, "tmp", "exit", 0, ""}, {Alice, "tmp", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files["tmp/Phone.Dat"] = File(std::string(804, '\0'), 0600, Alice, Alice);
+                   }},
+        FolderCase{"AnotherUsersDanglingLinkInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       PlantedBy(Bob, "gone.dat", "tmp/phone.dat");
+                   },
+                   "",
+                   {{Alice, "tmp", "exit", 0, ""}},
+                   [](Snapshot& files) {
+                       files["tmp/Phone.Dat"] = File(SavedIntoNewList, 0600, Alice, Alice);
+                   }},
+        FolderCase{"EverySpellingTakenByOthersInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       Put("tmp/PHONE.DAT", "", 0644, Bob, Bob);
+                       Put("tmp/Phone.Dat", "", 0644, Bob, Bob);
+                   },
+                   "",
+                   {{Alice, "tmp", "start", 2,
+                     "error: PHONE.DAT, Phone.Dat: belong to other users, in a folder that others "
+                     "may write to, so no list of your own can be made beside them\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"AnotherUsersCopySpellingInAStickyFolder",
+                   [] {
+                       AlicesListInASharedTmp();
+                       Put("tmp/phone.tmp", NumberedRecords(1), 0666, Bob, Bob);
+                   },
+                   "",
+                   {{Alice, "tmp", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files["tmp/PHONE.DAT"] = File(Removed, 0600, Alice, Alice);
+                       files.erase("tmp/Phone.Dat");
+                   }},
+        FolderCase{"OwnLeftoverCopyWithABackupsName",
+                   [] {
+                       AlicesHome();
+                       Put("home/Phone.Dat", OldList, 0600, Alice, Alice);
+                       Put("home/backup.dat", NumberedRecords(4), 0600, Alice, Alice);
+                       ASSERT_EQ(link("home/backup.dat", "home/PHONE.TMP"), 0);
+                   },
+                   "",
+                   {{Alice, "home", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files.erase("home/PHONE.TMP");
+                       files.erase("home/Phone.Dat");
+                       files["home/PHONE.DAT"] = File(Removed, 0600, Alice, Alice);
+                   }},
+        FolderCase{"ListOfAGroupGivenUp",
+                   [] {
+                       AlicesHome();
+                       Put("home/Phone.Dat", OldList, 0600, Alice, FormerGroup);
+                   },
+                   "",
+                   {{Alice, "home", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files.erase("home/Phone.Dat");
+                       files["home/PHONE.DAT"] = File(Removed, 0600, Alice, Alice);
                    }},
         FolderCase{"LinkedListWithoutProc",
                    [] {
