@@ -777,14 +777,15 @@ INSTANTIATE_TEST_SUITE_P(
                 ASSERT_EQ(setxattr("shared/gifts.csv", "user.origin", "sync", 4, 0), 0);
             },
             "",
-            // A full disk leaves last year's export as it was; the next export replaces it.
-            {{{},
+            // An export replaces last year's, keeping its access; one that fails for a full disk
+            // leaves the file as it was.
+            {{{}, "shared", "export gifts.csv", 0, ""},
+             {{},
               "shared",
               "export gifts.csv",
               1,
               "giftkeeper: gifts.csv: File too large\n",
-              {"GIFTKEEPER_FILE_SIZE_LIMIT=100"}},
-             {{}, "shared", "export gifts.csv", 0, ""}},
+              {"GIFTKEEPER_FILE_SIZE_LIMIT=100"}}},
             [](Snapshot& files) { files["shared/gifts.csv"].Bytes = OldListCsv; }},
         FolderCase{
             "CopyClosedToOthersWhileWritten",
