@@ -299,5 +299,71 @@ TEST_F(NewOnTheLastRecordTest, AtTheLastRecordNumberTheSaveComesFirst) {
     EXPECT_EQ(status.st_size, Records * 804) << "no record is added";
 }
 
+// An export to a file that holds last year's: crashed or failed at any of its steps, the file
+// holds last year's export or the whole new one, never a part; a failure names the file and
+// the reason and leaves nothing of its own behind.
+class ExportWalkTest : public ScratchFolderFixture {
+  protected:
+    const std::string LastYears = "last year's export\r\n";
+
+    void Prepare() {
+        for (const std::string& name : DirectoryNames()) {
+            ASSERT_EQ(unlink(name.c_str()), 0) << name;
+        }
+        WriteBytes("Phone.Dat", OldList);
+        WriteBytes("gifts.csv", LastYears);
+    }
+
+    ChildResult Run(const std::vector<std::string>& environment = {}) {
+        return RunChild(STEP_DRIVER, {"export", "gifts.csv"}, environment);
+    }
+};
+
+TEST_F(ExportWalkTest, CrashOrFailureAtAnyStepLeavesTheOldOrTheWholeNewExport) {
+    Prepare();
+    const ChildResult clean = Run();
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::string exported = ReadBytes("gifts.csv");
+    ASSERT_NE(exported, LastYears);
+    std::vector<std::string> steps;
+    std::istringstream lines(clean.Output);
+    for (std::string line; std::getline(lines, line);) {
+        steps.push_back(line);
+    }
+    const auto rename = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
+        return step.starts_with("rename ");
+    });
+    ASSERT_NE(rename, steps.end()) << "the export is renamed into place";
+    const std::size_t renameStep = static_cast<std::size_t>(rename - steps.begin()) + 1;
+
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+        for (const auto& [action, reason] :
+             {std::pair{"crash", ""}, std::pair{"ENOSPC", "No space left on device"},
+              std::pair{"EIO", "Input/output error"}}) {
+            SCOPED_TRACE(std::string(action) + " at step " + std::to_string(step) + ": " +
+                         steps[step - 1]);
+            Prepare();
+            const ChildResult run = Run(FaultAt(step, action));
+            const std::string expected = step > renameStep ? exported : LastYears;
+            if (std::string_view(action) == "crash") {
+                EXPECT_EQ(run.Signal, SIGKILL);
+                EXPECT_EQ(ReadBytes("gifts.csv"), expected);
+                continue;
+            }
+            if (run.ExitStatus == 0) {
+                // Only a close of what was never written may fail without harm.
+                EXPECT_TRUE(steps[step - 1].starts_with("close ")) << run.Output;
+                EXPECT_EQ(ReadBytes("gifts.csv"), exported);
+            } else {
+                EXPECT_EQ(run.ExitStatus, 1);
+                EXPECT_TRUE(run.Output.starts_with("giftkeeper: ")) << run.Output;
+                EXPECT_TRUE(run.Output.ends_with(std::string(": ") + reason + "\n")) << run.Output;
+                EXPECT_EQ(ReadBytes("gifts.csv"), expected);
+            }
+            EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Phone.Dat", "gifts.csv"}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace giftkeeper
