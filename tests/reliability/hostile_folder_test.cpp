@@ -831,13 +831,21 @@ INSTANTIATE_TEST_SUITE_P(
                 files["shared/PHONE.DAT"] = files["shared/synced.dat"];
                 files.erase("shared/synced.dat");
             }},
-        FolderCase{"FolderOfTheUserThatCannotBeListed",
-                   [] { Folder("drop", 0300, Alice, Alice); },
+        FolderCase{"FoldersThatCannotBeListedByTheirUsers",
+                   [] {
+                       Folder("drop", 0300, Alice, Alice);
+                       // A drop folder: the family may put files in, only Alice may list it.
+                       Folder("dropbox", 02730, Alice, Family);
+                   },
                    "",
                    // A new list, then a Delete of its second record.
-                   {{Alice, "drop", "exit", 0, ""}, {Alice, "drop", "delete", 0, ""}},
+                   {{Alice, "drop", "exit", 0, ""},
+                    {Alice, "drop", "delete", 0, ""},
+                    {Bob, "dropbox", "exit", 0, ""},
+                    {Bob, "dropbox", "delete", 0, ""}},
                    [](Snapshot& files) {
                        files["drop/PHONE.DAT"] = File(std::string(804, '\0'), 0600, Alice, Alice);
+                       files["dropbox/PHONE.DAT"] = File(std::string(804, '\0'), 0600, Bob, Family);
                    }},
         FolderCase{"OnlyAnotherUsersListInAStickyFolder",
                    [] {
