@@ -253,6 +253,12 @@ int fdatasync(int descriptor) {
     });
 }
 
+// A folder that cannot be opened for reading is synced through its file system.
+int syncfs(int descriptor) {
+    static const auto real = Real<decltype(&::syncfs)>("syncfs");
+    return Intercept("syncfs", NameOf(descriptor), [&](bool) { return real(descriptor); });
+}
+
 int close(int descriptor) {
     static const auto real = Real<decltype(&::close)>("close");
     return Intercept(

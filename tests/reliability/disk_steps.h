@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, close, rename,
-// unlink, ftruncate, fchmod, fchown, fsetxattr, fremovexattr, copy_file_range; openat,
+// Counts the calls that change what is on disk (open, pwrite, fsync, fdatasync, syncfs, close,
+// rename, unlink, ftruncate, fchmod, fchown, fsetxattr, fremovexattr, copy_file_range; openat,
 // renameat, renameat2 and unlinkat count as open, rename and unlink) while armed, and makes the
 // chosen one crash the process or fail; while a recording is on (disk_recording.h), it notes each
 // call that succeeded, with its arguments. Reads (pread) are no steps, but can be traced. Linked

@@ -957,6 +957,36 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
 }
 
+// Its owner may write and enter the folder but not list it, so it cannot be opened to be synced:
+// its file system is, and a failure of that is reported too.
+TEST_F(StartUpStepsTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the folder is given to another user: run as root";
+    }
+    ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
+    Folder("drop", 0300, Alice, Alice);
+    ASSERT_EQ(chdir("drop"), 0);
+    const auto startAsAlice = [](const std::vector<std::string>& environment) {
+        return RunChild("/usr/bin/setpriv",
+                        {"--reuid=" + std::to_string(Alice), "--regid=" + std::to_string(Alice),
+                         "--clear-groups", STEP_DRIVER, "start"},
+                        environment);
+    };
+    const ChildResult clean = startAsAlice({});
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::vector<std::string> steps = Lines(clean.Output);
+    const auto synced = std::find(steps.begin(), steps.end(), "syncfs Phone.Dat");
+    ASSERT_NE(synced, steps.end()) << clean.Output;
+
+    ASSERT_EQ(unlink("Phone.Dat"), 0);
+    const ChildResult failed =
+        startAsAlice(driven::FaultAt(static_cast<std::size_t>(synced - steps.begin() + 1), "EIO"));
+    EXPECT_EQ(failed.ExitStatus, 2);
+    EXPECT_EQ(failed.Output, "error: " + path_ + "/drop: Input/output error\n");
+    EXPECT_EQ(ReadBytes("Phone.Dat"), "");
+    ASSERT_EQ(chdir(path_.c_str()), 0);
+}
+
 // A sparse list of the most records a list can number, `people` at the given record numbers and
 // nothing but holes between them.
 void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& people) {
