@@ -86,7 +86,8 @@ inline constexpr FaultKind FaultKinds[] = {
     {"crash", disk_steps::Action::Crash},       // SIGKILL just before the call
     {"short", disk_steps::Action::ShortWrite},  // a write or copy does half its work
     {"ENOSPC", disk_steps::Action::Fail, ENOSPC}, {"EIO", disk_steps::Action::Fail, EIO},
-    {"EXDEV", disk_steps::Action::Fail, EXDEV},  // copy_file_range across file systems
+    {"EXDEV", disk_steps::Action::Fail, EXDEV},    // copy_file_range across file systems
+    {"EINVAL", disk_steps::Action::Fail, EINVAL},  // a rename flag the file system lacks
 };
 
 // The fault kind named `name`; nullptr for a name that is none of them.

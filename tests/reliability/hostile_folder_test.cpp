@@ -987,6 +987,42 @@ TEST_F(StartUpStepsTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) 
     ASSERT_EQ(chdir(path_.c_str()), 0);
 }
 
+class RenameFallbackTest : public ScratchFolderFixture {};
+
+// Where the file system has no rename that refuses to replace (NFS, CIFS, FUSE), a Delete gives
+// the copy its new name as a second name and then removes the first: that cannot replace a
+// PHONE.DAT that another program made meanwhile either.
+TEST_F(RenameFallbackTest, WithoutARenameThatRefusesTheNewNameIsLinked) {
+    WriteBytes("Phone.Dat", OldList);
+    const ChildResult clean = RunChild(STEP_DRIVER, {"delete"}, {});
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::vector<std::string> steps = Lines(clean.Output);
+    const auto rename = std::find(steps.begin(), steps.end(), "rename PHONE.TMP");
+    ASSERT_NE(rename, steps.end()) << clean.Output;
+    const std::vector<std::string> noSuchRename =
+        driven::FaultAt(static_cast<std::size_t>(rename - steps.begin() + 1), "EINVAL");
+
+    ASSERT_EQ(unlink("PHONE.DAT"), 0);
+    WriteBytes("Phone.Dat", OldList);
+    const ChildResult linked = RunChild(STEP_DRIVER, {"delete"}, noSuchRename);
+    EXPECT_EQ(linked.ExitStatus, 0) << linked.Output;
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), Removed);
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"PHONE.DAT"});
+
+    ASSERT_EQ(unlink("PHONE.DAT"), 0);
+    WriteBytes("Phone.Dat", OldList);
+    std::vector<std::string> taken = noSuchRename;
+    taken.push_back("GIFTKEEPER_RUN_AT=rename PHONE.TMP");
+    taken.push_back("GIFTKEEPER_RUN=echo theirs > PHONE.DAT");
+    const ChildResult refused = RunChild(STEP_DRIVER, {"delete"}, taken);
+    EXPECT_EQ(refused.ExitStatus, 2);
+    EXPECT_TRUE(refused.Output.starts_with("error: PHONE.DAT: was made by another program"))
+        << refused.Output;
+    EXPECT_EQ(ReadBytes("Phone.Dat"), OldList);
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), "theirs\n");
+    EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"PHONE.DAT", "Phone.Dat"}));
+}
+
 // A sparse list of the most records a list can number, `people` at the given record numbers and
 // nothing but holes between them.
 void PutSparseList(const std::vector<std::pair<std::int64_t, std::string>>& people) {
