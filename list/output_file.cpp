@@ -56,7 +56,12 @@ OutputFile::OutputFile(const std::string& path, const ListFile& list) : path_(pa
     const std::optional<struct stat> entry = StatusAt(folder.Get(), split.Name, path);
     if (entry && S_ISLNK(entry->st_mode)) {
         // Followed as the list's name is, into the folder of the file it leads to.
-        ListPlace place = PlaceOfName(folder.Get(), split.Folder, split.Name);
+        // The folder's path for messages, from the root, as the walk keeps it.
+        const std::string folderPath = split.Folder.starts_with("/") ? split.Folder
+                                       : split.Folder == "."
+                                           ? WorkingDirectoryName()
+                                           : WorkingDirectoryName() + "/" + split.Folder;
+        ListPlace place = PlaceOfName(folder.Get(), folderPath, split.Name);
         folder_ = std::move(place.Folder);
         folderName_ = place.FolderName;
         name_ = place.RealName;
