@@ -38,38 +38,29 @@ std::size_t InputFile::Read(unsigned char* data, std::size_t size) {
     return ReadNext(descriptor_, name_, data, size);
 }
 
-ExportOutput::ExportOutput(const std::string& output, const ListFile& list)
-    : name_(output.empty() ? StandardOutput : output) {
-    const struct stat listStatus = StatusOf(list.FileDescriptor(), list.Name());
-    if (output.empty()) {
-        descriptor_ = STDOUT_FILENO;
-    } else {
-        // Not truncated on opening: it may turn out to be the list. New files are for their
-        // owner's eyes only, as the list is.
-        file_ = OpenIn(AT_FDCWD, output, O_WRONLY | O_CREAT | O_NOCTTY, output, 0600);
-        descriptor_ = file_.Get();
+ExportOutput::ExportOutput(const std::string& output, const ListFile& list) {
+    if (!output.empty()) {
+        file_.emplace(output, list);
+        return;
     }
-    const struct stat status = StatusOf(descriptor_, name_);
-    if (SameFile(status, listStatus)) {
-        throw FileError(name_, "is the gift list itself; an export never writes the list");
-    }
-    regular_ = S_ISREG(status.st_mode);
-    if (file_.IsOpen() && regular_) {
-        SetLength(descriptor_, name_, 0);
+    if (SameFile(StatusOf(STDOUT_FILENO, StandardOutput),
+                 StatusOf(list.FileDescriptor(), list.Name()))) {
+        throw FileError(StandardOutput, "is the gift list itself; an export never writes the list");
     }
 }
 
 void ExportOutput::Write(std::string_view bytes) {
-    WriteNext(descriptor_, name_, reinterpret_cast<const unsigned char*>(bytes.data()),
-              bytes.size());
+    if (file_) {
+        file_->Write(bytes);
+    } else {
+        WriteNext(STDOUT_FILENO, StandardOutput,
+                  reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
 }
 
 void ExportOutput::Finish() {
-    if (file_.IsOpen()) {
-        if (regular_) {
-            SyncFile(descriptor_, name_);
-        }
-        CloseFile(file_, name_);
+    if (file_) {
+        file_->Commit();
     }
 }
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "list/descriptor.h"
 #include "list/list_file.h"
+#include "list/output_file.h"
 
 namespace giftkeeper {
 
@@ -30,7 +32,8 @@ class InputFile {
     int descriptor_ = -1;
 };
 
-// Where an export goes: standard output, or a file, never the list itself.
+// Where an export goes: standard output, or a file, never the list itself. A file is written
+// whole beside its name and then put in its place (OutputFile).
 class ExportOutput {
   public:
     // `output` empty for standard output. Throws FileError, also when `output` is `list`.
@@ -38,14 +41,11 @@ class ExportOutput {
 
     void Write(std::string_view bytes);
 
-    // Puts what was written on the disk and closes the file.
+    // Puts a file's contents on the disk and in place of its name; a no-op for standard output.
     void Finish();
 
   private:
-    std::string name_;
-    Descriptor file_;
-    int descriptor_ = -1;
-    bool regular_ = false;
+    std::optional<OutputFile> file_;
 };
 
 }  // namespace giftkeeper

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -184,6 +185,15 @@ long PageBytes() {
     return pageBytes;
 }
 
+std::uint64_t RandomNumber() {
+    std::uint64_t number = 0;
+    if (Retried([&] { return getrandom(&number, sizeof number, 0); }) !=
+        static_cast<ssize_t>(sizeof number)) {
+        throw FileError("the system's random numbers", errno);
+    }
+    return number;
+}
+
 std::pair<std::int64_t, std::int64_t> DataAround(int descriptor, std::int64_t offset,
                                                  std::int64_t length) {
     const off_t data = lseek(descriptor, static_cast<off_t>(offset), SEEK_DATA);
@@ -290,6 +300,10 @@ void SyncData(int descriptor, const std::string& name) {
     Checked([&] { return fdatasync(descriptor); }, name);
 }
 
+void SyncFileSystem(int descriptor, const std::string& name) {
+    Checked([&] { return syncfs(descriptor); }, name);
+}
+
 void CloseFile(Descriptor& descriptor, const std::string& name) {
     // Linux releases the descriptor even when close reports an error, so it is never retried.
     if (close(descriptor.Release()) != 0 && errno != EINTR) {
@@ -347,8 +361,14 @@ bool RenameIfFree(int folder, const std::string& from, const std::string& to,
         }) == 0) {
         return true;
     }
-    if (errno == EINVAL &&
-        Retried([&] { return renameat(folder, from.c_str(), folder, to.c_str()); }) == 0) {
+    if (errno == EINVAL) {
+        if (Retried([&] { return linkat(folder, from.c_str(), folder, to.c_str(), 0); }) != 0) {
+            if (errno == EEXIST) {
+                return false;
+            }
+            throw FileError(message, errno);
+        }
+        Checked([&] { return unlinkat(folder, from.c_str(), 0); }, message);
         return true;
     }
     if (errno == EEXIST) {

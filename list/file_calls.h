@@ -60,6 +60,9 @@ std::optional<std::string> WorkingDirectoryPath();
 uid_t EffectiveUser();
 long PageBytes();
 
+// A number no one can guess, for a name no one else can have made ready.
+std::uint64_t RandomNumber();
+
 // Reading and writing.
 
 // From `offset`, where the next data starts and where the hole after it starts (each `length`
@@ -103,6 +106,9 @@ std::optional<std::size_t> CopyInKernel(int from, std::int64_t fromOffset, int t
 void SyncFile(int descriptor, const std::string& name);
 // Waits until the data written, and the length, are on the disk.
 void SyncData(int descriptor, const std::string& name);
+// Waits until everything written to the file system that holds the open file is on the disk:
+// the way to sync a folder that can only be opened for looking names up in.
+void SyncFileSystem(int descriptor, const std::string& name);
 
 // Closes the descriptor and reports what close reports; it is released either way.
 void CloseFile(Descriptor& descriptor, const std::string& name);
@@ -128,8 +134,9 @@ void RemoveAttribute(int descriptor, const std::string& attribute, const std::st
 void RenameIn(int folder, const std::string& from, const std::string& to,
               const std::string& message);
 
-// Gives `from` the name `to` only while `to` is free (a plain rename where the file system
-// cannot tell); false when `to` was taken. A failure names `message`.
+// Gives `from` the name `to` only while `to` is free; false when `to` was taken. Where the file
+// system has no such rename (NFS, CIFS, most FUSE ones), a second name then the first removed,
+// which cannot replace either. A failure names `message`.
 bool RenameIfFree(int folder, const std::string& from, const std::string& to,
                   const std::string& message);
 

@@ -9,6 +9,6 @@ FileError::FileError(const std::string& file, int errorNumber)
     : FileError(file, std::generic_category().message(errorNumber)) {}
 
 FileError::FileError(const std::string& file, const std::string& reason)
-    : std::runtime_error(file + ": " + reason), file_(file) {}
+    : std::runtime_error(file + ": " + reason), file_(file), reason_(reason) {}
 
 }  // namespace giftkeeper

@@ -14,9 +14,12 @@ class FileError : public std::runtime_error {
     FileError(const std::string& file, const std::string& reason);
 
     const std::string& File() const { return file_; }
+    // What went wrong, without the file's name.
+    const std::string& Reason() const { return reason_; }
 
   private:
     std::string file_;
+    std::string reason_;
 };
 
 }  // namespace giftkeeper

@@ -54,7 +54,7 @@ std::optional<ListFile> ListFile::OpenListOrRace(ListPlace place) {
 }
 
 ListFile ListFile::OpenList(ListPlace place) {
-    const std::string name = place.Name.empty() ? std::string(CreatedListName) : place.Name;
+    const std::string name = place.Name.empty() ? place.NewName : place.Name;
     std::optional<ListFile> list = OpenListOrRace(std::move(place));
     if (!list) {
         throw FileError(name, "was replaced while it was being opened");
@@ -65,7 +65,7 @@ ListFile ListFile::OpenList(ListPlace place) {
 std::optional<ListFile> ListFile::OpenLocked(std::string* heldElsewhere) {
     for (int attempt = 1;; ++attempt) {
         ListPlace place = FindList();
-        const std::string name = place.Name.empty() ? std::string(CreatedListName) : place.Name;
+        const std::string name = place.Name.empty() ? place.NewName : place.Name;
         std::optional<ListFile> list = OpenListOrRace(std::move(place));
         if (list) {
             if (!TryLockList(list->FileDescriptor(), list->Name())) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <deque>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,109 +74,180 @@ std::string PathOf(const std::vector<std::string>& parts, bool absolute) {
     return path.empty() ? "/" : path;
 }
 
-}  // namespace
-
-ListPlace PlaceOfName(int working, const std::string& workingName, const std::string& name) {
-    // The folder being looked in, and its path for messages: always the real one, since every
-    // symlink on the way is followed here and not by the kernel.
-    Descriptor folder = Duplicate(working, workingName);
-    const bool workingAbsolute = workingName.starts_with("/");
-    std::vector<std::string> folderParts;
-    if (workingAbsolute) {
-        for (std::string& part : PartsOf(workingName.substr(1))) {
-            if (!part.empty()) {
-                folderParts.push_back(std::move(part));
+// One walk along a list's name to the file it leads to, an entry at a time, in named steps:
+// what the walk passes over, each link followed, each folder entered, and at the end the file
+// judged and its place told.
+class NameWalk {
+  public:
+    NameWalk(int working, const std::string& workingName, const std::string& name)
+        : working_(working),
+          workingName_(workingName),
+          name_(name),
+          folder_(Duplicate(working, workingName)),
+          absolute_(workingName.starts_with("/")),
+          pending_{name} {
+        if (absolute_) {
+            for (std::string& part : PartsOf(workingName.substr(1))) {
+                if (!part.empty()) {
+                    folderParts_.push_back(std::move(part));
+                }
             }
         }
     }
-    bool absolute = workingAbsolute;
-    std::deque<std::string> pending{name};
-    std::vector<uid_t> linkOwners;
-    bool sharedSticky = false;
-    for (;;) {
-        const std::string part = std::move(pending.front());
-        pending.pop_front();
-        if (part.empty() || part == "." || part == "..") {
-            if (pending.empty()) {
-                // A link that leads to a folder.
-                throw FileError(name, EISDIR);
+
+    ListPlace Walk() {
+        for (;;) {
+            const std::string part = std::move(pending_.front());
+            pending_.pop_front();
+            if (part.empty() || part == "." || part == "..") {
+                PassOver(part);
+                continue;
             }
-            if (part == "..") {
-                folder = OpenIn(folder.Get(), "..", O_PATH | O_DIRECTORY, name);
-                if (!folderParts.empty()) {
-                    folderParts.pop_back();
-                }
+            Descriptor entry = OpenIn(folder_.Get(), part, O_PATH | O_NOFOLLOW, name_);
+            const struct stat status = StatusOf(entry.Get(), name_);
+            NoteWhereNamesCanBePlanted(status);
+            if (S_ISLNK(status.st_mode)) {
+                FollowLink(entry.Get(), status);
+            } else if (!pending_.empty()) {
+                EnterFolder(std::move(entry), part, status);
+            } else {
+                JudgeFile(entry.Get(), status);
+                return PlaceOf(part, status);
             }
-            continue;
         }
-        Descriptor entry = OpenIn(folder.Get(), part, O_PATH | O_NOFOLLOW, name);
-        const struct stat status = StatusOf(entry.Get(), name);
-        const bool isFolder = S_ISDIR(status.st_mode) && !pending.empty();
-        // The folders that hold the links and the file; a folder only passed through is not
-        // where a name can be planted for the list.
-        sharedSticky = sharedSticky || (!isFolder && IsSharedSticky(StatusOf(folder.Get(), name)));
-        if (S_ISLNK(status.st_mode)) {
-            if (linkOwners.size() == MostLinks) {
-                throw FileError(name, ELOOP);
-            }
-            linkOwners.push_back(status.st_uid);
-            const std::string target = LinkTarget(entry.Get(), name);
-            if (target.starts_with("/")) {
-                folder = OpenIn(AT_FDCWD, "/", O_PATH | O_DIRECTORY, name);
-                folderParts.clear();
-                absolute = true;
-            }
-            std::deque<std::string> parts = PartsOf(target);
-            pending.insert(pending.begin(), parts.begin(), parts.end());
-            continue;
+    }
+
+  private:
+    // An empty part, "." or "..": nothing to open, though ".." leaves the folder.
+    void PassOver(const std::string& part) {
+        if (pending_.empty()) {
+            // A link that leads to a folder.
+            throw FileError(name_, EISDIR);
         }
-        if (!pending.empty()) {
-            if (!S_ISDIR(status.st_mode)) {
-                throw FileError(name, ENOTDIR);
+        if (part == "..") {
+            folder_ = OpenIn(folder_.Get(), "..", O_PATH | O_DIRECTORY, name_);
+            if (!folderParts_.empty()) {
+                folderParts_.pop_back();
             }
-            folder = std::move(entry);
-            folderParts.push_back(part);
-            continue;
         }
-        RequireRegularFile(status, name);
-        for (const uid_t owner : linkOwners) {
+    }
+
+    // The folders that hold the links and the file; a folder only passed through is not where
+    // a name can be planted for the list.
+    void NoteWhereNamesCanBePlanted(const struct stat& status) {
+        const bool passedThrough = S_ISDIR(status.st_mode) && !pending_.empty();
+        sharedSticky_ =
+            sharedSticky_ || (!passedThrough && IsSharedSticky(StatusOf(folder_.Get(), name_)));
+    }
+
+    void FollowLink(int link, const struct stat& status) {
+        if (linkOwners_.size() == MostLinks) {
+            throw FileError(name_, ELOOP);
+        }
+        linkOwners_.push_back(status.st_uid);
+        const std::string target = LinkTarget(link, name_);
+        if (target.starts_with("/")) {
+            folder_ = OpenIn(AT_FDCWD, "/", O_PATH | O_DIRECTORY, name_);
+            folderParts_.clear();
+            absolute_ = true;
+        }
+        std::deque<std::string> parts = PartsOf(target);
+        pending_.insert(pending_.begin(), parts.begin(), parts.end());
+    }
+
+    void EnterFolder(Descriptor entry, const std::string& part, const struct stat& status) {
+        if (!S_ISDIR(status.st_mode)) {
+            throw FileError(name_, ENOTDIR);
+        }
+        folder_ = std::move(entry);
+        folderParts_.push_back(part);
+    }
+
+    // Whether the file reached may be taken as the list, by the rules in list_place.h.
+    void JudgeFile(int file, const struct stat& status) const {
+        RequireRegularFile(status, name_);
+        for (const uid_t owner : linkOwners_) {
             // A link in a folder that others may write to may have been planted by one of them,
             // to have the program write into a file of the user's; the user's own links, root's
             // and those of the file's owner are the ones trusted.
             if (owner != EffectiveUser() && owner != 0 && owner != status.st_uid) {
-                throw FileError(name, "is a symlink made by another user, so it is not followed");
+                throw FileError(name_, "is a symlink made by another user, so it is not followed");
             }
         }
-        if (sharedSticky && status.st_uid != EffectiveUser()) {
-            throw FileError(name, "belongs to another user, in a folder that others may write to");
+        if (sharedSticky_ && status.st_uid != EffectiveUser()) {
+            throw FileError(name_, "belongs to another user, in a folder that others may write to");
         }
-        RequireStoredFile(entry.Get(), name);
+        RequireStoredFile(file, name_);
+    }
 
+    ListPlace PlaceOf(const std::string& part, const struct stat& status) {
         ListPlace place;
-        place.Name = name;
-        place.Linked = !linkOwners.empty();
-        place.FolderName = place.Linked ? PathOf(folderParts, absolute) : workingName;
-        place.Folder = place.Linked ? OpenFolder(folder.Get(), ".", place.FolderName)
-                                    : Duplicate(working, workingName);
+        place.Name = name_;
+        place.Linked = !linkOwners_.empty();
+        place.FolderName = place.Linked ? PathOf(folderParts_, absolute_) : workingName_;
+        place.Folder = place.Linked ? OpenFolder(folder_.Get(), ".", place.FolderName)
+                                    : Duplicate(working_, workingName_);
         place.RealName = part;
         place.Device = status.st_dev;
         place.Inode = status.st_ino;
         return place;
     }
+
+    const int working_;
+    const std::string& workingName_;
+    const std::string& name_;
+    // The folder being looked in, and its path for messages: always the real one, since every
+    // symlink on the way is followed here and not by the kernel.
+    Descriptor folder_;
+    std::vector<std::string> folderParts_;
+    bool absolute_;
+    std::deque<std::string> pending_;
+    std::vector<uid_t> linkOwners_;
+    bool sharedSticky_ = false;
+};
+
+// Of `present`, every spelling of the list in a shared sticky folder, each another user's: the
+// name the user's own list gets beside them.
+std::string NameBesideOthers(const std::vector<std::string>& present) {
+    for (const std::string_view name : {CreatedListName, ListName}) {
+        if (std::find(present.begin(), present.end(), name) == present.end()) {
+            return std::string(name);
+        }
+    }
+    std::string names;
+    for (const std::string& name : present) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    throw FileError(names,
+                    "belong to other users, in a folder that others may write to, so no list of "
+                    "your own can be made beside them");
+}
+
+}  // namespace
+
+ListPlace PlaceOfName(int working, const std::string& workingName, const std::string& name) {
+    return NameWalk(working, workingName, name).Walk();
 }
 
 ListPlace FindList() {
     const Descriptor working = OpenWorkingDirectory();
     const std::string workingName = WorkingDirectoryName();
+    const bool sharedSticky = IsSharedSticky(StatusOf(working.Get(), workingName));
     std::optional<FileError> refused;
+    // Spellings that other users put in a shared sticky folder such as /tmp: theirs, and no
+    // reason to lock the user out.
+    std::vector<std::string> others;
     for (const std::string& name :
          NamesMatching(working.Get(), workingName, ListName, CreatedListName)) {
         try {
             return PlaceOfName(working.Get(), workingName, name);
         } catch (const FileError& error) {
-            // A stray entry beside the list, such as a folder or a dangling link spelled like
-            // it, is left alone; when no spelling is a list, the first says why.
-            if (!refused) {
+            const std::optional<struct stat> entry = StatusAt(working.Get(), name, name);
+            if (sharedSticky && entry && entry->st_uid != EffectiveUser()) {
+                others.push_back(name);
+            } else if (!refused) {
+                // A stray entry beside the list, such as a folder or a dangling link spelled
+                // like it, is left alone; when no spelling is a list, the first says why.
                 refused = error;
             }
         }
@@ -186,6 +258,9 @@ ListPlace FindList() {
     ListPlace place;
     place.FolderName = workingName;
     place.Folder = Duplicate(working.Get(), workingName);
+    if (!others.empty()) {
+        place.NewName = NameBesideOthers(others);
+    }
     return place;
 }
 
@@ -203,8 +278,14 @@ bool IsOwnWorkingCopy(const struct stat& status) {
     return S_ISREG(status.st_mode) && status.st_uid == EffectiveUser() && status.st_nlink == 1;
 }
 
-void SyncFolder(const ListPlace& place) {
-    SyncFile(place.Folder.Get(), place.FolderName);
+void SyncFolder(const ListPlace& place, int file) {
+    if (IsLookupOnly(place.Folder.Get())) {
+        // A folder that may be written and entered but not read cannot be opened to be synced,
+        // so the file system that holds it is.
+        SyncFileSystem(file, place.FolderName);
+    } else {
+        SyncFile(place.Folder.Get(), place.FolderName);
+    }
 }
 
 namespace {
@@ -247,7 +328,7 @@ std::optional<Descriptor> OpenFound(const ListPlace& place, int access) {
 
 Recovery RecoverWorkingCopy(ListPlace& place) {
     const int folder = place.Folder.Get();
-    const std::string created(CreatedListName);
+    const std::string& created = place.NewName;
     for (const std::string& copy : NamesMatching(folder, place.FolderName, WorkingCopyName)) {
         const Descriptor candidate = OpenIn(folder, copy, O_PATH | O_NOFOLLOW, copy);
         if (!IsOwnWorkingCopy(StatusOf(candidate.Get(), copy))) {
@@ -273,7 +354,7 @@ Recovery RecoverWorkingCopy(ListPlace& place) {
             RenameBackQuietly(folder, created, copy);
             throw FileError(copy, "was replaced by another program while it became the list");
         }
-        SyncFolder(place);
+        SyncFolder(place, descriptor.Get());
         PlaceAt(place, created, status);
         return {.Found = true, .List = std::move(descriptor)};
     }
@@ -290,7 +371,7 @@ std::optional<Descriptor> OpenAtPlace(ListPlace& place) {
         return std::move(recovered.List);
     }
     const int folder = place.Folder.Get();
-    const std::string created(CreatedListName);
+    const std::string created = place.NewName;
     Descriptor descriptor;
     try {
         descriptor = OpenIn(folder, created, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, created, 0600);
@@ -313,7 +394,7 @@ std::optional<Descriptor> OpenAtPlace(ListPlace& place) {
     }
     MakeOwnList(descriptor.Get(), created, place);
     // Records saved into it later are on the disk only if its name is too.
-    SyncFolder(place);
+    SyncFolder(place, descriptor.Get());
     return descriptor;
 }
 

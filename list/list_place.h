@@ -22,6 +22,7 @@
 #include <string>
 
 #include "list/descriptor.h"
+#include "list/file_names.h"
 
 namespace giftkeeper {
 
@@ -41,6 +42,9 @@ struct ListPlace {
     // The file found: opening it later must give this one.
     dev_t Device = 0;
     ino_t Inode = 0;
+    // When there is no list, the name a new one gets: "Phone.Dat", unless other users' entries
+    // in a shared sticky folder hold that spelling.
+    std::string NewName = std::string(CreatedListName);
 };
 
 // Finds the list in the working directory without regard to letter case ("PHONE.DAT" first,
@@ -49,7 +53,10 @@ struct ListPlace {
 // files, through symlinks each made by the user, by root or by the owner of the file they lead
 // to, and, in a folder that others may write to and that is sticky, only to a file of the
 // user's own. A name that is none of these is left alone when another spelling is the list;
-// when none is, the first one is refused with a FileError naming it and saying why.
+// when none is, the first one is refused with a FileError naming it and saying why. In a shared
+// sticky folder, spellings that are all other users' entries are left to them: the place found
+// then holds no list, and the new list's name is the first of "Phone.Dat" and "PHONE.DAT" that
+// is free (a FileError naming the entries when neither is).
 ListPlace FindList();
 
 // Where the list named `name` in the open working directory `working` (called `workingName`)
@@ -58,9 +65,9 @@ ListPlace PlaceOfName(int working, const std::string& workingName, const std::st
 
 // Opens the list found at `place` for reading and writing. When there is none, a working copy
 // left by a removal that was cut short becomes the list, if it is a plain file of the user's
-// own with no other name; failing that, an empty "Phone.Dat" is created, 0600 whatever the
-// umask, and as root given to the owner and group of the folder; `place` then says where the
-// list now is. A list recovered or created so is locked (TryLockList) as it is made, a
+// own with no other name; failing that, an empty list is created under `place.NewName`, 0600
+// whatever the umask, and as root given to the owner and group of the folder; `place` then says
+// where the list now is. A list recovered or created so is locked (TryLockList) as it is made, a
 // recovered one before its rename; a list found is not locked. Nothing when the list's name
 // came to hold another file meanwhile, or another start created the list first.
 std::optional<Descriptor> OpenAtPlace(ListPlace& place);
@@ -87,7 +94,8 @@ bool IsStillNamed(const ListPlace& place);
 // can write to the folder, to have the program write wherever it leads.
 bool IsOwnWorkingCopy(const struct stat& status);
 
-// Makes a rename or a new name in the list's folder last through a power cut.
-void SyncFolder(const ListPlace& place);
+// Makes a rename or a new name in the list's folder last through a power cut; `file` is a file
+// in it, through which a folder that cannot be opened for reading is synced.
+void SyncFolder(const ListPlace& place, int file);
 
 }  // namespace giftkeeper

@@ -25,7 +25,35 @@ bool IsKept(std::string_view attribute) {
     return attribute == AccessAcl || attribute.starts_with("user.");
 }
 
+// Whether removing the name of a leftover working copy loses nothing: a link, a file that has
+// other names, or a file of the user's own, which a removal cut short left beside the list.
+bool LosesNothing(const struct stat& status) {
+    return S_ISLNK(status.st_mode) || status.st_nlink > 1 || status.st_uid == EffectiveUser();
+}
+
+// Whether the user may remove the entry from the folder: in a sticky one, only their own
+// entries, those of a folder of theirs, or as root.
+bool MayRemove(const struct stat& folder, const struct stat& entry) {
+    return !(folder.st_mode & S_ISVTX) || entry.st_uid == EffectiveUser() ||
+           folder.st_uid == EffectiveUser() || EffectiveUser() == 0;
+}
+
 }  // namespace
+
+bool GrantsGroupNothing(int file, const std::string& name, const struct stat& status) {
+    if (status.st_mode & S_IRWXG) {
+        return false;
+    }
+    const std::vector<char> names = AttributeNames(file, name);
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string_view attribute(names.data() + start);
+        start += attribute.size() + 1;
+        if (attribute == AccessAcl) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void CopyAccess(int from, const std::string& fromName, int to, const std::string& toName) {
     const std::vector<char> names = AttributeNames(from, fromName);
@@ -48,8 +76,11 @@ WorkingCopy::WorkingCopy(int folder, std::string name, const ListFile& list,
                          const struct stat& status)
     : folder_(folder),
       name_(std::move(name)),
+      // For its owner alone until it has the list's owner, group and ACL: the list's mode on a
+      // file of another group, or with the ACL the folder's default gives every new file, would
+      // let others open it while it is written, and write into the new list.
       descriptor_(OpenIn(folder, std::string(WorkingCopyName),
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, name_, status.st_mode & 07777)) {
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, name_, 0600)) {
     try {
         const struct stat copy = StatusOf(descriptor_.Get(), name_);
         device_ = copy.st_dev;
@@ -57,8 +88,8 @@ WorkingCopy::WorkingCopy(int folder, std::string name, const ListFile& list,
         if (!TryLockList(descriptor_.Get(), name_)) {
             throw FileError(name_, "is in use by another program");
         }
-        TakeOwnership(status, copy);
-        CopyAccess(list.FileDescriptor(), list.Name(), descriptor_.Get(), name_);
+        RemoveAttribute(descriptor_.Get(), std::string(AccessAcl), name_);
+        TakeOwnership(list, status, copy);
     } catch (const FileError&) {
         Discard();
         throw;
@@ -112,13 +143,24 @@ Descriptor WorkingCopy::BecomeList() {
 }
 
 // The group first: a user may give a file any group of their own. The owner only as root.
-// Changing either clears the set-id bits, so the mode comes last.
-void WorkingCopy::TakeOwnership(const struct stat& list, const struct stat& copy) {
-    const uid_t owner = EffectiveUser() == 0 ? list.st_uid : static_cast<uid_t>(-1);
-    if ((owner != static_cast<uid_t>(-1) && owner != copy.st_uid) || list.st_gid != copy.st_gid) {
-        ChangeOwner(descriptor_.Get(), name_, owner, list.st_gid);
+// Changing either clears the set-id bits, and a mode set before the ACL would widen the mask of
+// an ACL inherited from the folder, so the mode comes last.
+void WorkingCopy::TakeOwnership(const ListFile& list, const struct stat& status,
+                                const struct stat& copy) {
+    const uid_t owner = EffectiveUser() == 0 ? status.st_uid : static_cast<uid_t>(-1);
+    if ((owner != static_cast<uid_t>(-1) && owner != copy.st_uid) || status.st_gid != copy.st_gid) {
+        try {
+            ChangeOwner(descriptor_.Get(), name_, owner, status.st_gid);
+        } catch (const FileError&) {
+            // A group the user no longer belongs to cannot be kept; where it had no access to the
+            // list, the user's own group loses no one anything.
+            if (!GrantsGroupNothing(list.FileDescriptor(), list.Name(), status)) {
+                throw;
+            }
+        }
     }
-    ChangeMode(descriptor_.Get(), name_, list.st_mode & 07777);
+    CopyAccess(list.FileDescriptor(), list.Name(), descriptor_.Get(), name_);
+    ChangeMode(descriptor_.Get(), name_, status.st_mode & 07777);
 }
 
 std::int64_t WorkingCopy::CopyBytes(const ListFile& list, std::int64_t from, std::int64_t to,
@@ -204,6 +246,7 @@ std::string ListFile::CopyName(const std::string& copy) const {
 
 void ListFile::ClearStaleCopies() const {
     const int folder = place_.Folder.Get();
+    const struct stat folderStatus = StatusOf(folder, place_.FolderName);
     for (const std::string& stale : NamesMatching(folder, place_.FolderName, WorkingCopyName)) {
         const std::string staleName = CopyName(stale);
         const std::optional<struct stat> found = StatusAt(folder, stale, staleName);
@@ -216,20 +259,20 @@ void ListFile::ClearStaleCopies() const {
         if (status.st_dev == place_.Device && status.st_ino == place_.Inode) {
             throw FileError(staleName, "is the list itself, so it cannot be the working copy");
         }
-        // Only what start-up would take as a list of the user's own is the user's to clear:
-        // another user's copy may be all that is left of their list.
-        if (!IsOwnWorkingCopy(status)) {
-            if (S_ISDIR(status.st_mode)) {
+        // Only the spelling that the working copy is made under stands in its way.
+        const bool inTheWay = stale == WorkingCopyName;
+        if (S_ISDIR(status.st_mode)) {
+            if (inTheWay) {
                 throw FileError(staleName, EISDIR);
             }
-            throw FileError(staleName, S_ISLNK(status.st_mode) ? "is a symlink, so it is left alone"
-                                       : !S_ISREG(status.st_mode)
-                                           ? "not a regular file, so it is left alone"
-                                       : status.st_uid != EffectiveUser()
-                                           ? "belongs to another user, so it is left alone"
-                                           : "has another name as well, so it is left alone");
+            continue;
         }
-        RemoveName(folder, stale, staleName);
+        if (LosesNothing(status) && MayRemove(folderStatus, status)) {
+            RemoveName(folder, stale, staleName);
+        } else if (inTheWay) {
+            // Another user's file with no other name may be all that is left of their list.
+            throw FileError(staleName, "belongs to another user, so it is left alone");
+        }
     }
 }
 
@@ -243,15 +286,19 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     // A list behind a symlink keeps its own name, so that the link still leads to it; so does a
     // list beside an entry called like the new name that is not the list.
     std::string newName = place_.Linked ? oldName : std::string(ListName);
-    if (newName != oldName) {
+    // Whether the new name is the list's own, as on a file system that ignores letter case.
+    bool newNameIsTheList = newName == oldName;
+    if (!newNameIsTheList) {
         std::optional<struct stat> taken;
         try {
             taken = StatusAt(folder, newName, newName);
         } catch (const FileError&) {
             // What cannot be looked at is not taken to be there.
         }
-        if (taken && (taken->st_dev != place_.Device || taken->st_ino != place_.Inode)) {
+        newNameIsTheList = taken && taken->st_dev == place_.Device && taken->st_ino == place_.Inode;
+        if (taken && !newNameIsTheList) {
             newName = oldName;
+            newNameIsTheList = true;
         }
     }
     const struct stat list = Status();
@@ -266,8 +313,15 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
         throw FileError(copyName, "was replaced by another program");
     }
     // rename() puts the copy in place of the list in one step: there is no instant without a
-    // complete list under the list's name.
-    RenameIn(folder, std::string(WorkingCopyName), newName, copyName);
+    // complete list under the list's name. A new name replaces nothing: a file that came to
+    // hold it while the copy was written (a sync client's) is someone else's.
+    if (newNameIsTheList) {
+        RenameIn(folder, std::string(WorkingCopyName), newName, copyName);
+    } else if (!RenameIfFree(folder, std::string(WorkingCopyName), newName, copyName)) {
+        throw FileError(newName,
+                        "was made by another program while the list was rewritten, so "
+                        "the list is left as it was");
+    }
     // The old list stays open until CloseReplaced: the last close of a file without a name
     // frees its blocks, which for a long list takes a while, and the new list can be shown
     // first.
@@ -279,17 +333,31 @@ void ListFile::RemoveRecord(std::int32_t removed, std::int32_t count) {
     }
     const dev_t oldDevice = std::exchange(place_.Device, copy.Device());
     const ino_t oldInode = std::exchange(place_.Inode, copy.Inode());
-    // The new name reaches the disk before the old one leaves it, so that no power cut in
-    // between can leave the folder with neither.
-    SyncFolder(place_);
+    // From here on the Delete is done: what fails after is told as what it is, not as a Delete
+    // that failed.
+    try {
+        // The new name reaches the disk before the old one leaves it, so that no power cut in
+        // between can leave the folder with neither.
+        SyncFolder(place_, descriptor_.Get());
+    } catch (const FileError& error) {
+        throw FileError(error.File(),
+                        "the person was deleted, but the folder could not be "
+                        "synced, so a power cut may still undo it: " +
+                            error.Reason());
+    }
     // On a file system that ignores letter case the old name is the new one, and holds the new
     // list; otherwise it must still hold the old list to be removed.
     if (oldName != newName && !NameHolds(folder, oldName, place_.Device, place_.Inode, oldName)) {
-        if (!NameHolds(folder, oldName, oldDevice, oldInode, oldName)) {
-            throw FileError(oldName, "was replaced by another program");
+        try {
+            if (!NameHolds(folder, oldName, oldDevice, oldInode, oldName)) {
+                throw FileError(oldName, "was replaced by another program");
+            }
+            RemoveName(folder, oldName, oldName);
+            SyncFolder(place_, descriptor_.Get());
+        } catch (const FileError& error) {
+            throw FileError(place_.Name, "the person was deleted, but the old spelling " + oldName +
+                                             " could not be removed: " + error.Reason());
         }
-        RemoveName(folder, oldName, oldName);
-        SyncFolder(place_);
     }
 }
 

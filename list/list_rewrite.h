@@ -23,14 +23,21 @@ namespace giftkeeper {
 // ACL library is needed: an access ACL is an attribute, copied as it is stored.
 void CopyAccess(int from, const std::string& fromName, int to, const std::string& toName);
 
+// Whether the group of the file open as `file` (whose status is `status`) may do nothing with
+// it: no group bits, and no access ACL that could name anyone. A file whose group cannot be
+// kept loses no one anything by taking another.
+bool GrantsGroupNothing(int file, const std::string& name, const struct stat& status);
+
 // The working copy being written; unless it is released to become the list, it is closed and
 // removed again so that a failed removal leaves no half-written copy behind.
 class WorkingCopy {
   public:
-    // Created afresh in the list's folder, never through a symlink, with the group, the owner
-    // where the system allows it, and the permissions of the list it replaces, so that a removal
-    // neither widens the list's access nor takes it from anyone who had it. `name` is the copy's
-    // name for messages. It is locked from the start, as the list it will become.
+    // Created afresh in the list's folder, never through a symlink, for its owner alone, then
+    // given the group, the owner where the system allows it, the ACL and only then the mode of
+    // the list it replaces, so that a removal neither widens the list's access, even for a
+    // moment, nor takes it from anyone who had it. A group the user no longer has is given up
+    // only where it had no access. `name` is the copy's name for messages. It is locked from the
+    // start, as the list it will become.
     WorkingCopy(int folder, std::string name, const ListFile& list, const struct stat& status);
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
@@ -55,7 +62,7 @@ class WorkingCopy {
     ino_t Inode() const { return inode_; }
 
   private:
-    void TakeOwnership(const struct stat& list, const struct stat& copy);
+    void TakeOwnership(const ListFile& list, const struct stat& status, const struct stat& copy);
     // Gives the bytes copied: `size`, or fewer if the list turned out shorter.
     std::int64_t CopyBytes(const ListFile& list, std::int64_t from, std::int64_t to,
                            std::int64_t size);

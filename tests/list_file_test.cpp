@@ -203,8 +203,7 @@ struct StaleCopyCase {
 class StaleCopyTest : public ScratchFolderFixture,
                       public ::testing::WithParamInterface<StaleCopyCase> {};
 
-// Only a stale copy that start-up would take as the user's own list is the user's to remove:
-// any other may be all that is left of someone's list, or lead somewhere else.
+// A stale copy of another user's with no other name may be all that is left of their list.
 TEST_P(StaleCopyTest, RemovalRefusesToClearACopyNotOfTheUsersOwn) {
     if (GetParam().NeedsRoot && geteuid() != 0) {
         GTEST_SKIP() << "run as root";
@@ -224,23 +223,38 @@ TEST_P(StaleCopyTest, RemovalRefusesToClearACopyNotOfTheUsersOwn) {
     EXPECT_TRUE(Exists("PHONE.TMP"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Copies, StaleCopyTest,
-    ::testing::Values(StaleCopyCase{"Symlink", [] { ASSERT_EQ(symlink("kept", "PHONE.TMP"), 0); },
-                                    "PHONE.TMP: is a symlink, so it is left alone"},
-                      StaleCopyCase{"SecondName", [] { ASSERT_EQ(link("kept", "PHONE.TMP"), 0); },
-                                    "PHONE.TMP: has another name as well, so it is left alone"},
-                      StaleCopyCase{"AnotherUsers",
-                                    [] {
-                                        WriteBytes("PHONE.TMP", Cy);
-                                        if (geteuid() != 0) {
-                                            GTEST_SKIP()
-                                                << "giving a file to another user needs root";
-                                        }
-                                        ASSERT_EQ(chown("PHONE.TMP", 4102, 4102), 0);
-                                    },
-                                    "PHONE.TMP: belongs to another user, so it is left alone"}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Copies, StaleCopyTest,
+                         ::testing::Values(StaleCopyCase{
+                             "AnotherUsers",
+                             [] {
+                                 WriteBytes("PHONE.TMP", Cy);
+                                 if (geteuid() != 0) {
+                                     GTEST_SKIP() << "giving a file to another user needs root";
+                                 }
+                                 ASSERT_EQ(chown("PHONE.TMP", 4102, 4102), 0);
+                             },
+                             "PHONE.TMP: belongs to another user, so it is left alone"}),
+                         [](const auto& info) { return info.param.Name; });
+
+// A leftover copy whose name can go without losing anything is cleared: a link (never
+// followed), or a second name of a file that keeps its first.
+TEST_F(ListFileTest, RemovalClearsALeftoverCopyWhoseNameLosesNothing) {
+    for (const auto& [name, plant] :
+         {std::pair<std::string, int (*)(const char*, const char*)>{"symlink", symlink},
+          {"hard link", link}}) {
+        SCOPED_TRACE(name);
+        WriteBytes("Phone.Dat", Ann + Bob);
+        WriteBytes("kept", Cy);
+        ASSERT_EQ(plant("kept", "PHONE.TMP"), 0);
+        ListFile list = ListFile::OpenList();
+        list.RemoveRecord(1, 2);
+        list.Close();
+        EXPECT_EQ(ReadBytes("PHONE.DAT"), Bob);
+        EXPECT_EQ(ReadBytes("kept"), Cy);
+        EXPECT_FALSE(Exists("PHONE.TMP"));
+        ASSERT_EQ(unlink("PHONE.DAT"), 0);
+    }
+}
 
 TEST_F(ListFileTest, ListsAreOwnerOnlyAndRemovalKeepsTheirPermissions) {
     const mode_t previous = umask(0);

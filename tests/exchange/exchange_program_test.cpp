@@ -175,6 +175,25 @@ TEST_F(ExchangeProgramTest, ExportNeverWritesOverTheList) {
     }
 }
 
+// Only a regular file, written beside and renamed into place, is an export's: a pipe would
+// hold the export up until someone reads it, and a folder or a device is no file to replace.
+TEST_F(ExchangeProgramTest, ExportWritesNoPipeFolderOrDevice) {
+    WriteBytes("Phone.Dat", NumberedRecords(2));
+    ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
+    fs::create_directories("folder.csv");
+    fs::create_symlink("/dev/null", "null.csv");
+    const Folder before = Seen();
+    for (const auto& [output, reason] :
+         {std::pair{"pipe.csv", "not a regular file, so an export does not write to it"},
+          {"folder.csv", "Is a directory"},
+          {"null.csv", "not a regular file"}}) {
+        const ProgramRun run = Giftkeeper({"--export=csv", std::string("--output=") + output});
+        EXPECT_EQ(run.Status, 1) << output;
+        EXPECT_EQ(run.Err, std::string("giftkeeper: ") + output + ": " + reason + "\n");
+        ExpectUntouched(before);
+    }
+}
+
 TEST_F(ExchangeProgramTest, ImportIntoAListOpenInAWindowWritesNothing) {
     WriteBytes("Phone.Dat", NumberedRecords(2));
     WriteBytes("../in.csv", "Name\r\nAnn\r\n");

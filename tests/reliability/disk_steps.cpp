@@ -28,6 +28,8 @@ struct State {
     long Taken = 0;
     bool TracingReads = false;
     std::string RunAt;
+    bool RunAfter = false;
+    bool RunNow = false;  // the step that the run was to follow has been taken
     std::string Command;
     std::vector<std::string> Trace;
 };
@@ -63,8 +65,15 @@ Action Step(const char* call, const std::string& name) {
     state.Trace.push_back(std::string(call) + " " + name);
     if (!state.RunAt.empty() && state.Trace.back().starts_with(state.RunAt)) {
         state.RunAt.clear();
+        state.RunNow = !state.RunAfter;
+    } else if (state.RunAfter && state.RunAt.empty() && !state.Command.empty()) {
+        state.RunNow = true;
+    }
+    if (state.RunNow) {
+        state.RunNow = false;
         state.Armed = false;
         [[maybe_unused]] const int status = std::system(state.Command.c_str());
+        state.Command.clear();
         state.Armed = true;
     }
     if (state.Taken != state.PlannedStep) {
@@ -136,8 +145,9 @@ void Arm(bool armed) {
     Current().Armed = armed;
 }
 
-void PlanRun(const std::string& at, const std::string& command) {
+void PlanRun(const std::string& at, const std::string& command, bool after) {
     Current().RunAt = at;
+    Current().RunAfter = after;
     Current().Command = command;
 }
 
@@ -248,6 +258,12 @@ int fdatasync(int descriptor) {
         }
         return result;
     });
+}
+
+// A folder that cannot be opened for reading is synced through its file system.
+int syncfs(int descriptor) {
+    static const auto real = Real<decltype(&::syncfs)>("syncfs");
+    return Intercept("syncfs", NameOf(descriptor), [&](bool) { return real(descriptor); });
 }
 
 int close(int descriptor) {

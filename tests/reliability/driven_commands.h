@@ -13,6 +13,12 @@
 //   import FILE        the people of FILE read (People gives Added), then added to the list as
 //                      the command line's --import does, the lock and the list's opening among
 //                      the steps.
+//   export FILE        (step_driver) the list exported as CSV to FILE, as the command line's
+//                      --export --output does: its file written beside FILE and renamed into
+//                      place. A failure exits 1 after the command line's own message.
+//   export csv|vcard|html FILE
+//                      (step_driver) the core's export in that format to FILE; a failure is
+//                      printed as "error: <message>", exit 2.
 // A driver prints the steps it took, one a line, and exits 0; or exits 2 after "error: <message>"
 // on a failure; step_driver exits 3 after "ended: <message>" when start-up ends the program, or
 // an import finds the list open in another program. A command or a fault it does not know, it
@@ -25,7 +31,8 @@
 //   GIFTKEEPER_RUN=<shell command>                    another program acting meanwhile: just
 //                                                     before the command, or, with
 //   GIFTKEEPER_RUN_AT=<step>                          just before the first step whose trace
-//                                                     line starts so ("rename PHONE.TMP").
+//                                                     line starts so ("rename PHONE.TMP"), or
+//   GIFTKEEPER_RUN_AFTER=<step>                       just after it ("open PHONE.TMP").
 #pragma once
 
 #include <cerrno>
@@ -82,7 +89,8 @@ inline constexpr FaultKind FaultKinds[] = {
     {"crash", disk_steps::Action::Crash},       // SIGKILL just before the call
     {"short", disk_steps::Action::ShortWrite},  // a write or copy does half its work
     {"ENOSPC", disk_steps::Action::Fail, ENOSPC}, {"EIO", disk_steps::Action::Fail, EIO},
-    {"EXDEV", disk_steps::Action::Fail, EXDEV},  // copy_file_range across file systems
+    {"EXDEV", disk_steps::Action::Fail, EXDEV},    // copy_file_range across file systems
+    {"EINVAL", disk_steps::Action::Fail, EINVAL},  // a rename flag the file system lacks
 };
 
 // The fault kind named `name`; nullptr for a name that is none of them.

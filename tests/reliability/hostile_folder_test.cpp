@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The list in folders that others can write to or share: planted working copies and symlinks, a
+// The list in folders that others can write to or share, and the exports written there: planted
+// working copies and symlinks, a
 // list that is no file, a list shared by a group, a list behind a symlink, one list reached by
 // several names and several lists behind links in one folder, a list replaced while the program
 // runs, locks held by others, ACLs and attributes, umasks, root in a user's folder, stray
@@ -182,6 +183,16 @@ void PrintTo(const FolderCase& setup, std::ostream* out) {
     *out << setup.Name;
 }
 
+// A run's command and its argument ("export gifts.csv"), as the driver's arguments.
+std::vector<std::string> Words(const std::string& command) {
+    std::vector<std::string> words;
+    std::istringstream stream(command);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
 class HostileFolderTest : public ScratchFolderFixture,
                           public ::testing::WithParamInterface<FolderCase> {
   protected:
@@ -189,19 +200,24 @@ class HostileFolderTest : public ScratchFolderFixture,
         EXPECT_EQ(chdir((path_ + "/" + run.Folder).c_str()), 0) << run.Folder;
         const mode_t previous = umask(run.Umask);
         ChildResult result;
+        const std::vector<std::string> command = Words(run.Command);
+        const auto with = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            return arguments;
+        };
         if (run.User) {
-            result = RunChild(
-                "/usr/bin/setpriv",
-                {"--reuid=" + std::to_string(*run.User), "--regid=" + std::to_string(*run.User),
-                 "--groups=" + std::to_string(Family), STEP_DRIVER, run.Command},
-                run.Environment);
+            result = RunChild("/usr/bin/setpriv",
+                              with({"--reuid=" + std::to_string(*run.User),
+                                    "--regid=" + std::to_string(*run.User),
+                                    "--groups=" + std::to_string(Family), STEP_DRIVER}),
+                              run.Environment);
         } else if (!run.Mounts.empty()) {
             result = RunChild("/usr/bin/unshare",
-                              {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                               run.Mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER, run.Command},
+                              with({"--mount", "--propagation", "private", "/bin/sh", "-c",
+                                    run.Mounts + " && exec \"$0\" \"$@\"", STEP_DRIVER}),
                               run.Environment);
         } else {
-            result = RunChild(STEP_DRIVER, {run.Command}, run.Environment);
+            result = RunChild(STEP_DRIVER, command, run.Environment);
         }
         umask(previous);
         EXPECT_EQ(chdir(path_.c_str()), 0);
@@ -343,6 +359,32 @@ void ListBesideAStray(const std::function<void()> stray) {
     Folder("shared");
     Put("shared/Phone.Dat", OldList, 0600);
     stray();
+}
+
+// A group that Alice belonged to once: she is no member now.
+constexpr gid_t FormerGroup = 4300;
+
+// The export of OldList as CSV.
+const std::string OldListCsv =
+    "Name,Age,Relation,Home Phone,Work Phone,E-Mail,Comments,Shirt,Pants Waist,Pants Length,"
+    "Shoes,Hat,Ring,Coat\r\nPerson 1,,,,,,,,,,,,,\r\nPerson 2,,,,,,,,,,,,,\r\n"
+    "Person 3,,,,,,,,,,,,,\r\n";
+
+// A sticky folder that everyone may write to, such as /tmp, with Alice's list in it.
+void AlicesListInASharedTmp() {
+    Folder("tmp", 01777);
+    Put("tmp/Phone.Dat", OldList, 0600, Alice, Alice);
+}
+
+void PlantedBy(uid_t owner, const std::string& target, const std::string& link) {
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << link;
+}
+
+// A shell command run as Bob.
+std::string AsBob(const std::string& command) {
+    return "/usr/bin/setpriv --reuid=" + std::to_string(Bob) + " --regid=" + std::to_string(Bob) +
+           " --clear-groups /bin/sh -c '" + command + "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -671,6 +713,210 @@ INSTANTIATE_TEST_SUITE_P(
                        files["kept.tmp"] = files["shared/PHONE.TMP"];
                        files["shared/PHONE.TMP"] = Entry{'l', "../home/diary.txt", 0, 0, 0777, ""};
                    }},
+        FolderCase{"ExportThroughAnotherUsersLink",
+                   [] {
+                       AlicesHome();
+                       Put("home/notes.txt", "my notes", 0600, Alice, Alice);
+                       AlicesListInASharedTmp();
+                       PlantedBy(Bob, "../home/notes.txt", "tmp/gifts.csv");
+                   },
+                   "",
+                   {{Alice, "tmp", "export gifts.csv", 1,
+                     "giftkeeper: gifts.csv: is a symlink made by another user, so it is not "
+                     "followed\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"ExportIntoAnotherUsersFile",
+                   [] {
+                       AlicesListInASharedTmp();
+                       Put("tmp/gifts.csv", "Bob's", 0666, Bob, Bob);
+                   },
+                   "",
+                   {{Alice, "tmp", "export gifts.csv", 1,
+                     "giftkeeper: gifts.csv: belongs to another user, so an export does not "
+                     "replace it\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"ExportAsRootThroughAUsersLink",
+                   [] {
+                       Put("system.conf", "root's own", 0600);
+                       AlicesHome();
+                       Put("home/Phone.Dat", OldList, 0600, Alice, Alice);
+                       PlantedBy(Alice, "../system.conf", "home/gifts.csv");
+                   },
+                   "",
+                   {{{},
+                     "home",
+                     "export gifts.csv",
+                     1,
+                     "giftkeeper: gifts.csv: is a symlink made by another user, so it is not "
+                     "followed\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"ExportNamedLikeTheList",
+                   [] {
+                       Folder("shared");
+                       Put("shared/Phone.Dat", OldList, 0600);
+                   },
+                   "",
+                   {{{},
+                     "shared",
+                     "export PHONE.DAT",
+                     1,
+                     "giftkeeper: PHONE.DAT: is named like the gift list, so an export does not "
+                     "write there\n"},
+                    {{},
+                     "shared",
+                     "export ../shared/phone.tmp",
+                     1,
+                     "giftkeeper: ../shared/phone.tmp: is named like the gift list"}},
+                   [](Snapshot&) {}},
+        FolderCase{
+            "ExportFailsWholeOrReplacesKeepingAccess",
+            [] {
+                Folder("shared");
+                Put("shared/Phone.Dat", OldList, 0600);
+                Put("shared/gifts.csv", "last year's", 0640, 0, Family);
+                SetAcl("shared/gifts.csv", "system.posix_acl_access",
+                       {{UserObject, 6}, {User, 4, Bob}, {GroupObject, 4}, {Mask, 4}, {Other, 0}});
+                ASSERT_EQ(setxattr("shared/gifts.csv", "user.origin", "sync", 4, 0), 0);
+            },
+            "",
+            // An export replaces last year's, keeping its access; one that fails for a full disk
+            // leaves the file as it was.
+            {{{}, "shared", "export gifts.csv", 0, ""},
+             {{},
+              "shared",
+              "export gifts.csv",
+              1,
+              "giftkeeper: gifts.csv: File too large\n",
+              {"GIFTKEEPER_FILE_SIZE_LIMIT=100"}}},
+            [](Snapshot& files) { files["shared/gifts.csv"].Bytes = OldListCsv; }},
+        FolderCase{
+            "CopyClosedToOthersWhileWritten",
+            [] {
+                Folder("shared");
+                SetAcl("shared", "system.posix_acl_default",
+                       {{UserObject, 7}, {User, 6, Bob}, {GroupObject, 5}, {Mask, 7}, {Other, 5}});
+                Put("shared/Phone.Dat", OldList, 0660);
+                ASSERT_EQ(removexattr("shared/Phone.Dat", "system.posix_acl_access"), 0);
+                ASSERT_EQ(chmod("shared/Phone.Dat", 0660), 0);
+                Folder("bob", 0700, Bob, Bob);
+            },
+            "",
+            // Bob tries to open the working copy just after it is made.
+            {{{},
+              "shared",
+              "delete",
+              0,
+              "",
+              {"GIFTKEEPER_RUN_AFTER=open PHONE.TMP",
+               "GIFTKEEPER_RUN=" + AsBob("exec 3<>PHONE.TMP && touch ../bob/opened")}}},
+            [](Snapshot& files) {
+                files.erase("shared/Phone.Dat");
+                files["shared/PHONE.DAT"] = File(Removed, 0660);
+            }},
+        FolderCase{
+            "NewNameTakenDuringTheDelete",
+            [] {
+                Folder("shared");
+                Put("shared/Phone.Dat", OldList, 0600);
+                Put("shared/synced.dat", NumberedRecords(5), 0600);
+            },
+            "",
+            // A sync client's PHONE.DAT arrives while the copy is written.
+            {{{},
+              "shared",
+              "delete",
+              2,
+              "error: PHONE.DAT: was made by another program while the list was "
+              "rewritten, so the list is left as it was\n",
+              {"GIFTKEEPER_RUN_AT=rename PHONE.TMP", "GIFTKEEPER_RUN=mv synced.dat PHONE.DAT"}}},
+            [](Snapshot& files) {
+                files["shared/PHONE.DAT"] = files["shared/synced.dat"];
+                files.erase("shared/synced.dat");
+            }},
+        FolderCase{"FoldersThatCannotBeListedByTheirUsers",
+                   [] {
+                       Folder("drop", 0300, Alice, Alice);
+                       // A drop folder: the family may put files in, only Alice may list it.
+                       Folder("dropbox", 02730, Alice, Family);
+                   },
+                   "",
+                   // A new list, then a Delete of its second record.
+                   {{Alice, "drop", "exit", 0, ""},
+                    {Alice, "drop", "delete", 0, ""},
+                    {Bob, "dropbox", "exit", 0, ""},
+                    {Bob, "dropbox", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files["drop/PHONE.DAT"] = File(std::string(804, '\0'), 0600, Alice, Alice);
+                       files["dropbox/PHONE.DAT"] = File(std::string(804, '\0'), 0600, Bob, Family);
+                   }},
+        FolderCase{"OnlyAnotherUsersListInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       Put("tmp/PHONE.DAT", "", 0666, Bob, Bob);
+                   },
+                   "",
+                   // Alice's own list is made beside it, and a Delete leaves his alone.
+                   {{Alice, "tmp", "exit", 0, ""}, {Alice, "tmp", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files["tmp/Phone.Dat"] = File(std::string(804, '\0'), 0600, Alice, Alice);
+                   }},
+        FolderCase{"AnotherUsersDanglingLinkInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       PlantedBy(Bob, "gone.dat", "tmp/phone.dat");
+                   },
+                   "",
+                   {{Alice, "tmp", "exit", 0, ""}},
+                   [](Snapshot& files) {
+                       files["tmp/Phone.Dat"] = File(SavedIntoNewList, 0600, Alice, Alice);
+                   }},
+        FolderCase{"EverySpellingTakenByOthersInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       Put("tmp/PHONE.DAT", "", 0644, Bob, Bob);
+                       Put("tmp/Phone.Dat", "", 0644, Bob, Bob);
+                   },
+                   "",
+                   {{Alice, "tmp", "start", 2,
+                     "error: PHONE.DAT, Phone.Dat: belong to other users, in a folder that others "
+                     "may write to, so no list of your own can be made beside them\n"}},
+                   [](Snapshot&) {}},
+        FolderCase{"AnotherUsersCopySpellingInAStickyFolder",
+                   [] {
+                       AlicesListInASharedTmp();
+                       Put("tmp/phone.tmp", NumberedRecords(1), 0666, Bob, Bob);
+                   },
+                   "",
+                   {{Alice, "tmp", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files["tmp/PHONE.DAT"] = File(Removed, 0600, Alice, Alice);
+                       files.erase("tmp/Phone.Dat");
+                   }},
+        FolderCase{"OwnLeftoverCopyWithABackupsName",
+                   [] {
+                       AlicesHome();
+                       Put("home/Phone.Dat", OldList, 0600, Alice, Alice);
+                       Put("home/backup.dat", NumberedRecords(4), 0600, Alice, Alice);
+                       ASSERT_EQ(link("home/backup.dat", "home/PHONE.TMP"), 0);
+                   },
+                   "",
+                   {{Alice, "home", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files.erase("home/PHONE.TMP");
+                       files.erase("home/Phone.Dat");
+                       files["home/PHONE.DAT"] = File(Removed, 0600, Alice, Alice);
+                   }},
+        FolderCase{"ListOfAGroupGivenUp",
+                   [] {
+                       AlicesHome();
+                       Put("home/Phone.Dat", OldList, 0600, Alice, FormerGroup);
+                   },
+                   "",
+                   {{Alice, "home", "delete", 0, ""}},
+                   [](Snapshot& files) {
+                       files.erase("home/Phone.Dat");
+                       files["home/PHONE.DAT"] = File(Removed, 0600, Alice, Alice);
+                   }},
         FolderCase{"LinkedListWithoutProc",
                    [] {
                        Folder("synced");
@@ -711,6 +957,72 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
     EXPECT_EQ(failed.ExitStatus, 2);
     EXPECT_EQ(failed.Output, "error: " + path_ + ": Input/output error\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), "");
+}
+
+// Its owner may write and enter the folder but not list it, so it cannot be opened to be synced:
+// its file system is, and a failure of that is reported too.
+TEST_F(StartUpStepsTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the folder is given to another user: run as root";
+    }
+    ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
+    Folder("drop", 0300, Alice, Alice);
+    ASSERT_EQ(chdir("drop"), 0);
+    const auto startAsAlice = [](const std::vector<std::string>& environment) {
+        return RunChild("/usr/bin/setpriv",
+                        {"--reuid=" + std::to_string(Alice), "--regid=" + std::to_string(Alice),
+                         "--clear-groups", STEP_DRIVER, "start"},
+                        environment);
+    };
+    const ChildResult clean = startAsAlice({});
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::vector<std::string> steps = Lines(clean.Output);
+    const auto synced = std::find(steps.begin(), steps.end(), "syncfs Phone.Dat");
+    ASSERT_NE(synced, steps.end()) << clean.Output;
+
+    ASSERT_EQ(unlink("Phone.Dat"), 0);
+    const ChildResult failed =
+        startAsAlice(driven::FaultAt(static_cast<std::size_t>(synced - steps.begin() + 1), "EIO"));
+    EXPECT_EQ(failed.ExitStatus, 2);
+    EXPECT_EQ(failed.Output, "error: " + path_ + "/drop: Input/output error\n");
+    EXPECT_EQ(ReadBytes("Phone.Dat"), "");
+    ASSERT_EQ(chdir(path_.c_str()), 0);
+}
+
+class RenameFallbackTest : public ScratchFolderFixture {};
+
+// Where the file system has no rename that refuses to replace (NFS, CIFS, FUSE), a Delete gives
+// the copy its new name as a second name and then removes the first: that cannot replace a
+// PHONE.DAT that another program made meanwhile either.
+TEST_F(RenameFallbackTest, WithoutARenameThatRefusesTheNewNameIsLinked) {
+    WriteBytes("Phone.Dat", OldList);
+    const ChildResult clean = RunChild(STEP_DRIVER, {"delete"}, {});
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::vector<std::string> steps = Lines(clean.Output);
+    const auto rename = std::find(steps.begin(), steps.end(), "rename PHONE.TMP");
+    ASSERT_NE(rename, steps.end()) << clean.Output;
+    const std::vector<std::string> noSuchRename =
+        driven::FaultAt(static_cast<std::size_t>(rename - steps.begin() + 1), "EINVAL");
+
+    ASSERT_EQ(unlink("PHONE.DAT"), 0);
+    WriteBytes("Phone.Dat", OldList);
+    const ChildResult linked = RunChild(STEP_DRIVER, {"delete"}, noSuchRename);
+    EXPECT_EQ(linked.ExitStatus, 0) << linked.Output;
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), Removed);
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"PHONE.DAT"});
+
+    ASSERT_EQ(unlink("PHONE.DAT"), 0);
+    WriteBytes("Phone.Dat", OldList);
+    std::vector<std::string> taken = noSuchRename;
+    taken.push_back("GIFTKEEPER_RUN_AT=rename PHONE.TMP");
+    taken.push_back("GIFTKEEPER_RUN=echo theirs > PHONE.DAT");
+    const ChildResult refused = RunChild(STEP_DRIVER, {"delete"}, taken);
+    EXPECT_EQ(refused.ExitStatus, 2);
+    EXPECT_TRUE(refused.Output.starts_with("error: PHONE.DAT: was made by another program"))
+        << refused.Output;
+    EXPECT_EQ(ReadBytes("Phone.Dat"), OldList);
+    EXPECT_EQ(ReadBytes("PHONE.DAT"), "theirs\n");
+    EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"PHONE.DAT", "Phone.Dat"}));
 }
 
 // A sparse list of `records` records, by default the most a list can number, `people` at the
@@ -794,23 +1106,47 @@ TEST_F(SparseExportTest, WritesThePeopleOnlyAndReadsOnlyTheData) {
 }
 
 // Every step of an export on its output, failed in turn: reported naming the file and the
-// reason, never as success, and the list as it was.
+// reason, never as success, and the list as it was. The output is written under a new name
+// beside people.csv and renamed into place; a step after the rename reports that the export is
+// in place.
 TEST_F(SparseExportTest, AFailingStepOfTheOutputIsReportedNamingTheFile) {
     WriteBytes("Phone.Dat", NamedRecord("Person 1"));
     const ChildResult clean = RunChild(STEP_DRIVER, {"export", "csv", "people.csv"}, {});
     ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
     const std::vector<std::string> steps = Lines(clean.Output);
-    ASSERT_NE(std::find(steps.begin(), steps.end(), "write people.csv"), steps.end())
+    const auto onTheOutput = [](const std::string& step) {
+        return step.ends_with(" people.csv") || step.find(" .people.csv.") != std::string::npos;
+    };
+    ASSERT_NE(std::find_if(
+                  steps.begin(), steps.end(),
+                  [](const std::string& step) { return step.starts_with("pwrite .people.csv."); }),
+              steps.end())
         << clean.Output;
+    const auto rename = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
+        return step.starts_with("rename .people.csv.");
+    });
+    ASSERT_NE(rename, steps.end()) << clean.Output;
+    const std::size_t renameStep = static_cast<std::size_t>(rename - steps.begin()) + 1;
+    const std::string exported = ReadBytes("people.csv");
     for (std::size_t step = 1; step <= steps.size(); ++step) {
-        if (!steps[step - 1].ends_with(" people.csv")) {
-            continue;  // the list's, read only
+        if (!onTheOutput(steps[step - 1])) {
+            continue;  // the list's, read only, or the folder's
         }
         SCOPED_TRACE(steps[step - 1]);
+        ASSERT_EQ(unlink("people.csv"), 0);
         const ChildResult failed =
             RunChild(STEP_DRIVER, {"export", "csv", "people.csv"}, driven::FaultAt(step, "ENOSPC"));
         EXPECT_EQ(failed.ExitStatus, 2) << failed.Output;
-        EXPECT_EQ(failed.Output, "error: people.csv: No space left on device\n");
+        if (step > renameStep) {
+            EXPECT_EQ(failed.Output,
+                      "error: people.csv: the export is in place, but may not last through a "
+                      "power cut: No space left on device\n");
+            EXPECT_EQ(ReadBytes("people.csv"), exported);
+        } else {
+            EXPECT_EQ(failed.Output, "error: people.csv: No space left on device\n");
+            EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Phone.Dat"});
+            WriteBytes("people.csv", exported);
+        }
         EXPECT_EQ(ReadBytes("Phone.Dat"), NamedRecord("Person 1"));
     }
 }

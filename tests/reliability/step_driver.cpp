@@ -7,7 +7,9 @@
 //   step_driver start|new|next|previous|search|delete|exit [record]
 //   step_driver import FILE
 //   step_driver export csv|vcard|html FILE
+//   step_driver export FILE
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/exchange_messages.h"
 #include "core/exchange_command.h"
 #include "core/list_browser.h"
 #include "disk_steps.h"
@@ -58,6 +61,8 @@ void PlanFromEnvironment(const std::optional<PlannedFault>& fault) {
     const char* run = std::getenv("GIFTKEEPER_RUN");
     if (const char* at = std::getenv("GIFTKEEPER_RUN_AT"); run && at) {
         disk_steps::PlanRun(at, run);
+    } else if (const char* after = std::getenv("GIFTKEEPER_RUN_AFTER"); run && after) {
+        disk_steps::PlanRun(after, run, true);
     }
     if (std::getenv("GIFTKEEPER_TRACE_READS")) {
         disk_steps::TraceReads(true);
@@ -95,6 +100,8 @@ int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
     return PrintTrace();
 }
 
+// The list exported by the core's export as `format` to `file`; a failure is printed as
+// "error: <message>".
 int Export(std::string_view format, const std::string& file,
            const std::optional<PlannedFault>& fault) {
     const ExportFormat chosen = format == "csv"     ? ExportFormat::Csv
@@ -109,6 +116,18 @@ int Export(std::string_view format, const std::string& file,
         return 2;
     }
     return PrintTrace();
+}
+
+// The list exported as CSV to `file`, as the command line does it; its messages, written to
+// standard error, are printed with the steps.
+int ExportAsTheCommandLine(const std::string& file, const std::optional<PlannedFault>& fault) {
+    std::fflush(stdout);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    PlanFromEnvironment(fault);
+    disk_steps::Arm(true);
+    const int status = RunExport(ExportFormat::Csv, file);
+    disk_steps::Arm(false);
+    return status == 0 ? PrintTrace() : status;
 }
 
 // Start-up alone, or start-up, the edit and `command`.
@@ -133,7 +152,7 @@ int Run(driven::BrowserCommand command, std::int32_t record,
         }
         driven::TypeTheEdit(browser, window, record);
         if (const char* run = std::getenv("GIFTKEEPER_RUN");
-            run && !std::getenv("GIFTKEEPER_RUN_AT")) {
+            run && !std::getenv("GIFTKEEPER_RUN_AT") && !std::getenv("GIFTKEEPER_RUN_AFTER")) {
             [[maybe_unused]] const int status = std::system(run);
         }
 
@@ -160,6 +179,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && mode == "export") {
         return Export(argv[2], argv[3], fault);
     }
+    if (argc == 3 && mode == "export") {
+        return ExportAsTheCommandLine(argv[2], fault);
+    }
     const driven::BrowserCommand command = driven::FindCommand(mode);
     if ((argc == 2 && mode == "start") || ((argc == 2 || argc == 3) && command)) {
         return Run(command, argc == 3 ? std::atoi(argv[2]) : driven::ShownRecord, fault);
@@ -167,6 +189,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: step_driver start|new|next|previous|search|delete|exit [record]\n"
                  "       step_driver import FILE\n"
-                 "       step_driver export csv|vcard|html FILE\n");
+                 "       step_driver export csv|vcard|html FILE\n"
+                 "       step_driver export FILE\n");
     return Refused;
 }

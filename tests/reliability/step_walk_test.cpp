@@ -107,15 +107,23 @@ bool IsCommit(const std::string& step) {
     return step.starts_with("fdatasync ") || step.starts_with("rename ");
 }
 
-// "error: <file>: <reason>", the file being the list, its working copy or the folder.
-bool NamesAFileAndTheReason(const std::string& output, const std::string& reason) {
+// "error: <file>: <reason>", the file being the list, its working copy or the folder; after the
+// command's commit, "error: <file>: the person was deleted, but <what failed>: <reason>".
+bool NamesAFileAndTheReason(const std::string& output, const std::string& reason,
+                            bool committed = false) {
     const std::string prefix = "error: ";
     const std::string suffix = ": " + reason + "\n";
     if (!output.starts_with(prefix) || !output.ends_with(suffix)) {
         return false;
     }
-    const std::string file =
-        output.substr(prefix.size(), output.size() - prefix.size() - suffix.size());
+    std::string file = output.substr(prefix.size(), output.size() - prefix.size() - suffix.size());
+    if (committed) {
+        const std::size_t done = file.find(": the person was deleted, but ");
+        if (done == std::string::npos) {
+            return false;
+        }
+        file.resize(done);
+    }
     return file == "Phone.Dat" || file == "phone.dat" || file == "PHONE.DAT" ||
            file == "PHONE.TMP" || file.starts_with("/");
 }
@@ -164,8 +172,10 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
                 continue;
             }
             EXPECT_EQ(failed.ExitStatus, 2) << "never reported as success";
-            EXPECT_TRUE(NamesAFileAndTheReason(failed.Output, reason)) << failed.Output;
             const auto committed = std::count_if(steps.begin(), steps.begin() + step - 1, IsCommit);
+            // A failure after a Delete's rename is reported as what it is: the Delete is done.
+            const bool deleted = GetParam().Command == "delete" && committed > 0;
+            EXPECT_TRUE(NamesAFileAndTheReason(failed.Output, reason, deleted)) << failed.Output;
             EXPECT_EQ(NextStartSees(), GetParam().States[committed]);
         }
     }
@@ -287,6 +297,72 @@ TEST_F(NewOnTheLastRecordTest, AtTheLastRecordNumberTheSaveComesFirst) {
     close(reader);
     EXPECT_TRUE(last.starts_with("Edited ")) << "the name typed is saved";
     EXPECT_EQ(status.st_size, Records * 804) << "no record is added";
+}
+
+// An export to a file that holds last year's: crashed or failed at any of its steps, the file
+// holds last year's export or the whole new one, never a part; a failure names the file and
+// the reason and leaves nothing of its own behind.
+class ExportWalkTest : public ScratchFolderFixture {
+  protected:
+    const std::string LastYears = "last year's export\r\n";
+
+    void Prepare() {
+        for (const std::string& name : DirectoryNames()) {
+            ASSERT_EQ(unlink(name.c_str()), 0) << name;
+        }
+        WriteBytes("Phone.Dat", OldList);
+        WriteBytes("gifts.csv", LastYears);
+    }
+
+    ChildResult Run(const std::vector<std::string>& environment = {}) {
+        return RunChild(STEP_DRIVER, {"export", "gifts.csv"}, environment);
+    }
+};
+
+TEST_F(ExportWalkTest, CrashOrFailureAtAnyStepLeavesTheOldOrTheWholeNewExport) {
+    Prepare();
+    const ChildResult clean = Run();
+    ASSERT_EQ(clean.ExitStatus, 0) << clean.Output;
+    const std::string exported = ReadBytes("gifts.csv");
+    ASSERT_NE(exported, LastYears);
+    std::vector<std::string> steps;
+    std::istringstream lines(clean.Output);
+    for (std::string line; std::getline(lines, line);) {
+        steps.push_back(line);
+    }
+    const auto rename = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
+        return step.starts_with("rename ");
+    });
+    ASSERT_NE(rename, steps.end()) << "the export is renamed into place";
+    const std::size_t renameStep = static_cast<std::size_t>(rename - steps.begin()) + 1;
+
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+        for (const auto& [action, reason] :
+             {std::pair{"crash", ""}, std::pair{"ENOSPC", "No space left on device"},
+              std::pair{"EIO", "Input/output error"}}) {
+            SCOPED_TRACE(std::string(action) + " at step " + std::to_string(step) + ": " +
+                         steps[step - 1]);
+            Prepare();
+            const ChildResult run = Run(FaultAt(step, action));
+            const std::string expected = step > renameStep ? exported : LastYears;
+            if (std::string_view(action) == "crash") {
+                EXPECT_EQ(run.Signal, SIGKILL);
+                EXPECT_EQ(ReadBytes("gifts.csv"), expected);
+                continue;
+            }
+            if (run.ExitStatus == 0) {
+                // Only a close of what was never written may fail without harm.
+                EXPECT_TRUE(steps[step - 1].starts_with("close ")) << run.Output;
+                EXPECT_EQ(ReadBytes("gifts.csv"), exported);
+            } else {
+                EXPECT_EQ(run.ExitStatus, 1);
+                EXPECT_TRUE(run.Output.starts_with("giftkeeper: ")) << run.Output;
+                EXPECT_TRUE(run.Output.ends_with(std::string(": ") + reason + "\n")) << run.Output;
+                EXPECT_EQ(ReadBytes("gifts.csv"), expected);
+            }
+            EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Phone.Dat", "gifts.csv"}));
+        }
+    }
 }
 
 }  // namespace
