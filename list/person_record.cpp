@@ -41,18 +41,34 @@ void PersonRecord::SetBlank() {
     }
 }
 
+// Both conversions go a field at a time through the layout table, each field a loop over the
+// code page's inline tables, so that the compiler sees the whole of the work.
 PersonRecord::StoredForm PersonRecord::ToStored() const {
     StoredForm stored;
-    std::transform(characters_.begin(), characters_.end(), stored.begin(), [](char16_t character) {
-        return EncodeCharacter(character).value_or(UnstorableByte);
-    });
+    for (const FieldLayout& layout : FieldLayouts) {
+        const char16_t* from = characters_.data() + layout.Offset;
+        unsigned char* to = stored.data() + layout.Offset;
+        for (int index = 0; index < layout.Width; ++index) {
+            to[index] = StoredByte(from[index]);
+        }
+    }
     return stored;
 }
 
 PersonRecord PersonRecord::FromStored(std::span<const unsigned char> bytes) {
     PersonRecord record;
-    const auto present = std::min<std::size_t>(bytes.size(), StoredSize);
-    std::transform(bytes.begin(), bytes.begin() + present, record.characters_.begin(), DecodeByte);
+    if (bytes.size() < StoredSize) {
+        // A record cut short: the bytes present, then the blank record's spaces.
+        std::transform(bytes.begin(), bytes.end(), record.characters_.begin(), DecodeByte);
+        return record;
+    }
+    for (const FieldLayout& layout : FieldLayouts) {
+        const unsigned char* from = bytes.data() + layout.Offset;
+        char16_t* to = record.characters_.data() + layout.Offset;
+        for (int index = 0; index < layout.Width; ++index) {
+            to[index] = DecodedBytes[from[index]];
+        }
+    }
     return record;
 }
 
