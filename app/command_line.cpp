@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view ProgramName = "giftkeeper";
 
-constexpr std::array<std::string_view, 3> ExportFormats{"csv", "vcard", "html"};
+constexpr std::array<std::string_view, 4> ExportFormats{"csv", "vcard", "vcard3", "html"};
 
 // One row per option, in the order the help lists them.
 constexpr std::array Options{

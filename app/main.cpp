@@ -28,9 +28,10 @@ int main(int argc, char* argv[]) {
     const giftkeeper::CommandLineRequest& request = commandLine.Request;
     if (!request.Export.empty()) {
         const giftkeeper::ExportFormat format =
-            request.Export == "csv"     ? giftkeeper::ExportFormat::Csv
-            : request.Export == "vcard" ? giftkeeper::ExportFormat::VCard
-                                        : giftkeeper::ExportFormat::Html;
+            request.Export == "csv"      ? giftkeeper::ExportFormat::Csv
+            : request.Export == "vcard"  ? giftkeeper::ExportFormat::VCard
+            : request.Export == "vcard3" ? giftkeeper::ExportFormat::VCard3
+                                         : giftkeeper::ExportFormat::Html;
         return giftkeeper::RunExport(format, request.Output.value_or(""));
     }
     if (request.ImportFile) {

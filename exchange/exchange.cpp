@@ -62,6 +62,8 @@ std::unique_ptr<PeopleWriter> MakeWriter(ExportFormat format) {
             return std::make_unique<CsvWriter>();
         case ExportFormat::VCard:
             return std::make_unique<VCardWriter>();
+        case ExportFormat::VCard3:
+            return std::make_unique<VCardWriter>(VCardWriter::Version::V3);
         case ExportFormat::Html:
             return std::make_unique<HtmlPageWriter>();
     }

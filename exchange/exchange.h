@@ -17,7 +17,7 @@
 
 namespace giftkeeper {
 
-enum class ExportFormat { Csv, VCard, Html };
+enum class ExportFormat { Csv, VCard, VCard3, Html };
 
 // The name of each field outside the program, in record order: the window's label texts
 // without the colon. CSV's header row, the page's labels and the import's notes use them.

@@ -484,8 +484,8 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
     std::map<std::string, int> leftOut;
     for (const Property& property : card.Properties) {
         std::optional<Field> field;
-        if (property.Name == "VERSION") {
-            continue;
+        if (property.Name == "VERSION" || property.Name == "UID") {
+            continue;  // a UID is the writer's own, and says nothing of the person
         } else if (property.Name == "FN") {
             field = Field::Name;
         } else if (property.Name == "N") {
@@ -534,7 +534,11 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
             ++leftOut["TEL"];
         }
     }
-    if (structuredName && sources[static_cast<int>(Field::Name)]) {
+    // An N that holds no more than the FN, as the whole family name (as this program writes
+    // 3.0), loses nothing when it is left out.
+    if (structuredName && sources[static_cast<int>(Field::Name)] &&
+        DecodedValue(*structuredName) !=
+            DecodedValue(*sources[static_cast<int>(Field::Name)]) + ";;;;") {
         ++leftOut["N"];
     }
     if (!sources[static_cast<int>(Field::Name)] && !structuredName) {
@@ -585,19 +589,31 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
 
 }  // namespace
 
+void VCardWriter::WriteLine(std::string_view property, std::u16string_view text, std::string& out,
+                            std::string_view after) {
+    line_.assign(property);
+    line_ += ':';
+    AppendEscaped(text, line_);
+    line_ += after;
+    AppendFolded(line_, out);
+}
+
 void VCardWriter::Write(const PersonRecord& person, std::string& out) {
-    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    out += version_ == Version::V4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                                   : "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    if (version_ == Version::V3) {
+        // N: family name; given names; additional names; prefixes; suffixes.
+        WriteLine("N", ExportedContent(person, Field::Name), out, ";;;;");
+    }
     for (Field field : AllFields) {
         const std::u16string_view text = ExportedContent(person, field);
-        // vCard 4.0 requires FN, so a person without a name has an empty one.
+        // Both versions require FN, so a person without a name has an empty one.
         if (text.empty() && field != Field::Name) {
             continue;
         }
-        line_.assign(Properties[static_cast<int>(field)]);
-        line_ += ':';
-        AppendEscaped(text, line_);
-        AppendFolded(line_, out);
+        WriteLine(Properties[static_cast<int>(field)], text, out);
     }
+    out += "UID:" + uids_.Next(person) + "\r\n";
     out += "END:VCARD\r\n";
 }
 

@@ -132,10 +132,11 @@ TEST_P(RoundTripProgramTest, ExportedAndImportedIntoAnEmptyFolderGivesTheSameByt
     EXPECT_EQ(ReadBytes("Phone.Dat"), list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RoundTripProgramTest, ::testing::Values("csv", "vcard"));
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTripProgramTest,
+                         ::testing::Values("csv", "vcard", "vcard3"));
 
 TEST_F(ExchangeProgramTest, ExportWithoutAListSaysSoAndCreatesNothing) {
-    for (const std::string format : {"csv", "vcard", "html"}) {
+    for (const std::string format : {"csv", "vcard", "vcard3", "html"}) {
         const ProgramRun run = Giftkeeper({"--export=" + format});
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out, "");

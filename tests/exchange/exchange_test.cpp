@@ -13,6 +13,7 @@
 #include "every_kind_of_person.h"
 #include "exchange/csv_format.h"
 #include "exchange/exchange.h"
+#include "exchange/person_uid.h"
 #include "exchange/stored_value.h"
 #include "list/code_page.h"
 
@@ -254,7 +255,8 @@ TEST(VCardTest, WritesVersion4EscapedAndFoldedAt75Octets) {
     EXPECT_EQ(unfolded,
               "\nBEGIN:VCARD\nVERSION:4.0\nFN:Ann\\; Smith\\, \\\\ Jr.\nTEL;TYPE=home:555-0101"
               "\nNOTE:" +
-                  accents + "\\nend\nX-GIFTKEEPER-RING:7\nEND:VCARD");
+                  accents + "\\nend\nX-GIFTKEEPER-RING:7\nUID:" + PersonUid(person, 1) +
+                  "\nEND:VCARD");
     EXPECT_EQ(PeopleOf(ReadPeople(card)), std::vector{FieldsOf(person)});
 }
 
@@ -283,9 +285,12 @@ TEST_P(RoundTripTest, GivesEveryRecordBackByteForByteWithNothingNoted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
-                         ::testing::Values(ExportFormat::Csv, ExportFormat::VCard),
+                         ::testing::Values(ExportFormat::Csv, ExportFormat::VCard,
+                                           ExportFormat::VCard3),
                          [](const auto& info) {
-                             return info.param == ExportFormat::Csv ? "Csv" : "VCard";
+                             return info.param == ExportFormat::Csv     ? "Csv"
+                                    : info.param == ExportFormat::VCard ? "VCard"
+                                                                        : "VCard3";
                          });
 
 // ---- Input that cannot be read -----------------------------------------------------------------

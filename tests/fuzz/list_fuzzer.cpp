@@ -84,7 +84,8 @@ void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
     if (someone.empty()) {
         return;
     }
-    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::VCard}) {
+    for (const ExportFormat format :
+         {ExportFormat::Csv, ExportFormat::VCard, ExportFormat::VCard3}) {
         try {
             const ImportedPeople back = ReadPeople(ExportPeople(format, people));
             // A list's record may hold no more than line breaks in one-line fields, which an
