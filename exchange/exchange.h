@@ -46,6 +46,9 @@ std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> peop
 struct ImportNote {
     std::int64_t Line;
     std::string Text;
+    // Empty for a note on one person's value; otherwise the kind of a note that recurs, for
+    // the report to sum up ("left out: empty").
+    std::string Kind = {};
 };
 
 struct ImportedPeople {
