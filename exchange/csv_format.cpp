@@ -151,11 +151,11 @@ std::vector<std::optional<Field>> ColumnFields(const Row& header, ImportedPeople
         }
         if (match && taken[static_cast<int>(*match)]) {
             imported.Notes.push_back(
-                {header.Line, "column \"" + cell + "\" comes twice; only the first is read"});
+                {header.Line, {}, "column \"" + cell + "\" comes twice; only the first is read"});
             match.reset();
         } else if (!match) {
             imported.Notes.push_back(
-                {header.Line, "column \"" + cell + "\" is no field of the list; left out"});
+                {header.Line, {}, "column \"" + cell + "\" is no field of the list; left out"});
         } else {
             taken[static_cast<int>(*match)] = true;
             any = true;
@@ -236,7 +236,7 @@ ImportedPeople ReadCsv(std::string_view text) {
             continue;
         }
         for (Field field : changed) {
-            imported.Notes.push_back({row.Line, StoredNote(person, field)});
+            imported.Notes.push_back({row.Line, {}, StoredNote(person, field)});
         }
         imported.People.push_back(person);
     }

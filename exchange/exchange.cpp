@@ -83,7 +83,7 @@ std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> peop
     return out;
 }
 
-ImportedPeople ReadPeople(std::string_view bytes) {
+ImportedPeople ReadPeople(std::string_view bytes, ReadingDay) {
     if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos || bytes == "\xEF\xBB\xBF") {
         throw ImportError(1, "the file is empty");
     }

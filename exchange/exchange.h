@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exchange/people_reader.h"
 #include "list/person_record.h"
 
 namespace giftkeeper {
@@ -40,36 +40,5 @@ std::unique_ptr<PeopleWriter> MakeWriter(ExportFormat format);
 
 // The whole export of `people`, the empty ones left out.
 std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> people);
-
-// Something an import did that the user should know of, at a line of the file: a value
-// stored other than it was given, a column or property left out.
-struct ImportNote {
-    std::int64_t Line;
-    std::string Text;
-    // Empty for a note on one person's value; otherwise the kind of a note that recurs, for
-    // the report to sum up ("left out: empty").
-    std::string Kind = {};
-};
-
-struct ImportedPeople {
-    std::vector<PersonRecord> People;
-    std::vector<ImportNote> Notes;
-};
-
-// Input that cannot be imported; nothing of it is.
-class ImportError : public std::runtime_error {
-  public:
-    ImportError(std::int64_t line, const std::string& message)
-        : std::runtime_error(message), line_(line) {}
-    std::int64_t Line() const { return line_; }
-
-  private:
-    std::int64_t line_;
-};
-
-// The people of a CSV or vCard file, in the order they come; a file that begins (after a
-// byte-order mark and blank lines) with BEGIN:VCARD is vCard, any other CSV. People whose
-// every field is empty are not taken. Throws ImportError.
-ImportedPeople ReadPeople(std::string_view bytes);
 
 }  // namespace giftkeeper

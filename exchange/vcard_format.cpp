@@ -549,7 +549,7 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
     PersonRecord person;
     const auto set = [&](Field field, const std::string& value, std::int64_t line) {
         if (SetImported(person, field, value)) {
-            imported.Notes.push_back({line, where() + StoredNote(person, field)});
+            imported.Notes.push_back({line, {}, where() + StoredNote(person, field)});
         }
     };
     for (Field field : AllFields) {
@@ -580,9 +580,10 @@ PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
             count += times;
         }
         imported.Notes.push_back(
-            {card.Line, where() + std::to_string(count) +
-                            (count == 1 ? " property left out: " : " properties left out: ") +
-                            names});
+            {card.Line,
+             {},
+             where() + std::to_string(count) +
+                 (count == 1 ? " property left out: " : " properties left out: ") + names});
     }
     return person;
 }

@@ -16,13 +16,11 @@ namespace {
 using ::testing::ElementsAre;
 
 ImportNote Value(std::int64_t line, std::string text) {
-    return ImportNote{line, std::move(text)};
+    return ImportNote{.Line = line, .Kind = "", .Text = std::move(text)};
 }
 
 ImportNote OfKind(std::int64_t line, std::string kind, std::string text) {
-    ImportNote note{line, std::move(text)};
-    note.Kind = std::move(kind);
-    return note;
+    return ImportNote{.Line = line, .Kind = std::move(kind), .Text = std::move(text)};
 }
 
 TEST(ImportReportTest, NotesComeInLineOrderAndAKindSeenOnlyAFewTimesIsNamedEachTime) {
