@@ -215,6 +215,19 @@ void ListFile::Flush() {
     SyncFile(descriptor_.Get(), place_.Name);
 }
 
+void ListFile::WriteStoredAt(std::int64_t offset, std::span<const unsigned char> stored) {
+    RequireStillNamed();
+    WriteAt(descriptor_.Get(), place_.Name, offset, stored.data(), stored.size());
+}
+
+void ListFile::SyncWritten() {
+    giftkeeper::SyncData(descriptor_.Get(), place_.Name);
+}
+
+void ListFile::CutBackQuietly(std::int64_t length) noexcept {
+    PutBackQuietly(descriptor_.Get(), length, nullptr, 0, length);
+}
+
 void ListFile::Close() {
     CloseFile(descriptor_, place_.Name);
     CloseReplaced();

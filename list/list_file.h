@@ -103,6 +103,17 @@ class ListFile {
     // Flushes what was written to the disk.
     void Flush();
 
+    // For an append that streams (record_appender.h): writes `stored`, whole records, at
+    // `offset`, at or past the end, without waiting for the disk. Writes nothing, and throws
+    // FileError ("was replaced by another program"), when the list's name no longer holds the
+    // open file.
+    void WriteStoredAt(std::int64_t offset, std::span<const unsigned char> stored);
+    // Waits until the data written, and the length, are on the disk.
+    void SyncWritten();
+    // Sets the length back to `length`, on a best-effort basis: the undoing of an append that
+    // failed, since that failure is the one to report.
+    void CutBackQuietly(std::int64_t length) noexcept;
+
     void Close();
 
     // Rewrites the list without record `removed` of `count` records, through the working copy
