@@ -30,7 +30,7 @@ bool ListHolds(const ListFile& list, std::int32_t number, const PersonRecord::St
 
 class ImportSink : public PeopleSink {
   public:
-    ImportSink(ImportReport& report, const AddedPerson& added) : report_(report), added_(added) {}
+    ImportSink(NoteSummary& report, const AddedPerson& added) : report_(report), added_(added) {}
 
     void Note(ImportNote note) override { report_.Add(std::move(note)); }
 
@@ -73,14 +73,14 @@ class ImportSink : public PeopleSink {
     RecordFingerprints known_;
 
   private:
-    ImportReport& report_;
+    NoteSummary& report_;
     const AddedPerson& added_;
     ImportCounts counts_;
 };
 
 class AppendingSink : public ImportSink {
   public:
-    AppendingSink(const ImportTarget& target, std::int32_t chunk, ImportReport& report,
+    AppendingSink(const ImportTarget& target, std::int32_t chunk, NoteSummary& report,
                   const AddedPerson& added)
         : ImportSink(report, added),
           appender_(target.Existing ? RecordAppender(*target.Existing, chunk)
@@ -111,7 +111,7 @@ class AppendingSink : public ImportSink {
 
 class PreviewSink : public ImportSink {
   public:
-    PreviewSink(const ListFile* list, ImportReport& report, const AddedPerson& added)
+    PreviewSink(const ListFile* list, NoteSummary& report, const AddedPerson& added)
         : ImportSink(report, added), list_(list) {
         const std::int64_t length = list ? list->Length() : 0;
         first_ = (length + RecordBytes - 1) / RecordBytes + 1;
@@ -153,7 +153,7 @@ class PreviewSink : public ImportSink {
 }  // namespace
 
 ImportCounts ImportPeople(const ImportTarget& target, const PeopleReading& read,
-                          ImportReport& report, const AddedPerson& added, std::int32_t chunk) {
+                          NoteSummary& report, const AddedPerson& added, std::int32_t chunk) {
     // The appender, inside the sink, takes the list back if anything throws before Finish.
     AppendingSink sink(target, chunk, report, added);
     read(sink);
@@ -161,7 +161,7 @@ ImportCounts ImportPeople(const ImportTarget& target, const PeopleReading& read,
     return sink.Counts();
 }
 
-ImportCounts PreviewImport(const ListFile* list, const PeopleReading& read, ImportReport& report,
+ImportCounts PreviewImport(const ListFile* list, const PeopleReading& read, NoteSummary& report,
                            const AddedPerson& added) {
     PreviewSink sink(list, report, added);
     read(sink);
@@ -169,13 +169,13 @@ ImportCounts PreviewImport(const ListFile* list, const PeopleReading& read, Impo
 }
 
 ImportCounts ImportPeople(const ImportTarget& target, ByteSource& input, ReadingDay today,
-                          ImportReport& report, const AddedPerson& added, std::int32_t chunk) {
+                          NoteSummary& report, const AddedPerson& added, std::int32_t chunk) {
     return ImportPeople(
         target, [&](PeopleSink& sink) { ReadPeople(input, sink, today); }, report, added, chunk);
 }
 
 ImportCounts PreviewImport(const ListFile* list, ByteSource& input, ReadingDay today,
-                           ImportReport& report, const AddedPerson& added) {
+                           NoteSummary& report, const AddedPerson& added) {
     return PreviewImport(
         list, [&](PeopleSink& sink) { ReadPeople(input, sink, today); }, report, added);
 }

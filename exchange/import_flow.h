@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "exchange/import_report.h"
+#include "exchange/note_summary.h"
 #include "exchange/people_reader.h"
 #include "list/list_file.h"
 #include "list/record_appender.h"
@@ -43,20 +43,20 @@ struct ImportTarget {
 // failure, a FileError, an ImportError of the input or an exception of `added`, the list is
 // taken back to its old length and the failure thrown.
 ImportCounts ImportPeople(const ImportTarget& target, ByteSource& input, ReadingDay today,
-                          ImportReport& report, const AddedPerson& added = {},
+                          NoteSummary& report, const AddedPerson& added = {},
                           std::int32_t chunk = RecordAppender::DefaultChunk);
 
 // What ImportPeople would do on `list` (none: there is no list yet), writing nothing.
 ImportCounts PreviewImport(const ListFile* list, ByteSource& input, ReadingDay today,
-                           ImportReport& report, const AddedPerson& added);
+                           NoteSummary& report, const AddedPerson& added);
 
 // The same two with the reading left to `read`, which hands its people and notes to the sink:
 // ReadPeople above, or a test's script.
 using PeopleReading = std::function<void(PeopleSink& sink)>;
 ImportCounts ImportPeople(const ImportTarget& target, const PeopleReading& read,
-                          ImportReport& report, const AddedPerson& added = {},
+                          NoteSummary& report, const AddedPerson& added = {},
                           std::int32_t chunk = RecordAppender::DefaultChunk);
-ImportCounts PreviewImport(const ListFile* list, const PeopleReading& read, ImportReport& report,
+ImportCounts PreviewImport(const ListFile* list, const PeopleReading& read, NoteSummary& report,
                            const AddedPerson& added);
 
 }  // namespace giftkeeper

@@ -54,13 +54,13 @@ class ImportFlowTest : public ScratchFolderFixture {
     // Imports into the list "Phone.Dat" of the folder, in chunks of `chunk` records.
     ImportCounts Import(const PeopleReading& read, std::int32_t chunk,
                         const AddedPerson& added = {}) {
-        report_ = ImportReport();
+        report_ = NoteSummary();
         ListFile list = ListFile::OpenList();
         const ImportTarget target{&list, [&list]() -> ListFile& { return list; }};
         return ImportPeople(target, read, report_, added, chunk);
     }
 
-    ImportReport report_;
+    NoteSummary report_;
 };
 
 std::string NameOf(const PersonRecord& person) {
@@ -112,7 +112,7 @@ TEST_F(ImportFlowTest, APreviewNumbersAndLeavesOutTheSamePeopleAndWritesNothing)
     const AddedPerson show = [&shown](std::int32_t number, const PersonRecord& person) {
         shown.push_back(std::to_string(number) + " " + NameOf(person));
     };
-    ImportReport preview;
+    NoteSummary preview;
     {
         const ListFile list = ListFile::OpenForReading(FindList());
         const ImportCounts counts = PreviewImport(&list, Script(Rows), preview, show);
@@ -127,7 +127,7 @@ TEST_F(ImportFlowTest, APreviewNumbersAndLeavesOutTheSamePeopleAndWritesNothing)
     EXPECT_THAT(shown, ElementsAre("4 Bo", "5 Cy", "6 Di"));
     EXPECT_EQ(report_.Lines("in"), preview.Lines("in"));
 
-    ImportReport withoutAList;
+    NoteSummary withoutAList;
     const ImportCounts counts = PreviewImport(nullptr, Script(Rows), withoutAList, {});
     EXPECT_EQ(counts.First, 1);
     EXPECT_EQ(counts.Added, 5);
@@ -164,7 +164,7 @@ TEST_F(ImportFlowTest, AListIsCreatedOnlyWhenSomeoneIsWrittenAndOneMadeMeanwhile
                                   list = ListFile::OpenList();
                                   return *list;
                               }};
-    ImportReport report;
+    NoteSummary report;
     EXPECT_EQ(ImportPeople(target, Script({{2, u""}}), report).Added, 0);
     EXPECT_FALSE(opened);
     EXPECT_THAT(DirectoryNames(), ElementsAre());

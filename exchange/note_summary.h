@@ -20,14 +20,22 @@ namespace giftkeeper {
 // 1234567 as "1,234,567".
 std::string Grouped(std::int64_t number);
 
-class ImportReport {
+// Notes as lines, each after `source` and, when it has one, its line: "people.csv:12: ...".
+std::vector<std::string> NoteLines(std::string_view source, const std::vector<ImportNote>& notes);
+
+class NoteSummary {
   public:
     static constexpr std::size_t NamedValues = 20;  // value notes named before they are counted
     static constexpr std::size_t FewPlaces = 3;     // places a recurring kind names
 
     void Add(ImportNote note);
 
-    // The lines, each after `source` and, when it has one, its line: "people.csv:12: ...".
+    // The notes to show, in line order: the value notes named, each recurring kind summed up in
+    // one (its Kind kept, its Text the summary, at its first line), and last, at line 0, the
+    // count of the value notes not named.
+    std::vector<ImportNote> Summed() const;
+
+    // Summed() as lines, each after `source` and its line: "people.csv:12: ...".
     std::vector<std::string> Lines(std::string_view source) const;
 
     std::int64_t Count() const { return count_; }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Summing up an import's notes.
-#include "exchange/import_report.h"
+#include "exchange/note_summary.h"
 
 #include <algorithm>
 #include <optional>
@@ -32,7 +32,7 @@ std::string Grouped(std::int64_t number) {
     return number < 0 ? "-" + digits : digits;
 }
 
-void ImportReport::Add(ImportNote note) {
+void NoteSummary::Add(ImportNote note) {
     ++count_;
     if (note.Kind.empty()) {
         const auto less = [](const auto& a, const auto& b) {
@@ -54,41 +54,48 @@ void ImportReport::Add(ImportNote note) {
                [](const ImportNote& a, const ImportNote& b) { return a.Line < b.Line; });
 }
 
-std::vector<std::string> ImportReport::Lines(std::string_view source) const {
-    const std::string at(source);
-    std::vector<std::pair<std::int64_t, std::string>> lines;
-    const auto place = [&at](std::int64_t line) { return at + ":" + std::to_string(line) + ": "; };
+std::vector<ImportNote> NoteSummary::Summed() const {
+    std::vector<ImportNote> summed;
     for (const auto& [arrival, note] : values_) {
-        lines.emplace_back(note.Line, place(note.Line) + note.Text);
+        summed.push_back(note);
     }
     for (const auto& [name, kind] : kinds_) {
         if (kind.Count <= static_cast<std::int64_t>(FewPlaces)) {
-            for (const ImportNote& note : kind.First) {
-                lines.emplace_back(note.Line, place(note.Line) + note.Text);
-            }
+            summed.insert(summed.end(), kind.First.begin(), kind.First.end());
             continue;
         }
-        std::string text = place(kind.First.front().Line) + name + ": " + Grouped(kind.Count) +
-                           " times, first on lines ";
+        std::string text = name + ": " + Grouped(kind.Count) + " times, first on lines ";
         for (std::size_t index = 0; index < kind.First.size(); ++index) {
             text += (index == 0 ? "" : ", ") + Grouped(kind.First[index].Line);
         }
-        lines.emplace_back(kind.First.front().Line, std::move(text));
+        summed.push_back({.Line = kind.First.front().Line, .Kind = name, .Text = std::move(text)});
     }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> report;
-    report.reserve(lines.size() + 1);
-    for (auto& [line, text] : lines) {
-        report.push_back(std::move(text));
-    }
+    std::stable_sort(summed.begin(), summed.end(),
+                     [](const ImportNote& a, const ImportNote& b) { return a.Line < b.Line; });
     if (moreValues_ > 0) {
-        report.push_back(at + ": " + Grouped(moreValues_) +
-                         (moreValues_ == 1 ? " more value" : " more values") +
-                         " stored other than given, on lines " + Grouped(firstMore_) + " to " +
-                         Grouped(lastMore_));
+        summed.push_back({.Line = 0,
+                          .Kind = "",
+                          .Text = Grouped(moreValues_) +
+                                  (moreValues_ == 1 ? " more value" : " more values") +
+                                  " stored other than given, on lines " + Grouped(firstMore_) +
+                                  " to " + Grouped(lastMore_)});
     }
-    return report;
+    return summed;
+}
+
+std::vector<std::string> NoteLines(std::string_view source, const std::vector<ImportNote>& notes) {
+    std::vector<std::string> lines;
+    lines.reserve(notes.size());
+    for (const ImportNote& note : notes) {
+        lines.push_back(std::string(source) +
+                        (note.Line > 0 ? ":" + std::to_string(note.Line) + ": " : ": ") +
+                        note.Text);
+    }
+    return lines;
+}
+
+std::vector<std::string> NoteSummary::Lines(std::string_view source) const {
+    return NoteLines(source, Summed());
 }
 
 }  // namespace giftkeeper
