@@ -14,6 +14,8 @@
 
 #include "exchange/exchange.h"
 #include "exchange/person_uid.h"
+#include "exchange/people_reader.h"
+#include "exchange/text_input.h"
 
 namespace giftkeeper {
 
@@ -36,9 +38,11 @@ class VCardWriter : public PeopleWriter {
     std::string line_;  // the content line being written, kept for its room
 };
 
-// One person per card. The first home and the first work TEL give the two phones, a TEL of
-// neither type fills Home, then Work; the first EMAIL and the first NOTE are taken. Every other
-// property is noted, by name, and left out. A card with neither FN nor N is an error.
-ImportedPeople ReadVCards(std::string_view text);
+// Reads the people of a vCard input, one person per card. The name is FN, or N where FN is
+// missing or empty; a card with neither gets an empty name and a note. Of the e-mails and the
+// phones the preferred come first (PREF=n lowest first, TYPE=pref, 2.1's bare PREF); a phone's
+// type is its TYPE or the X-ABLabel of its group; BDAY gives the Age. Every other property is
+// noted, by name, and left out, but those about the card itself (VERSION, UID, PRODID, REV).
+void ReadVCards(TextInput& input, PeopleSink& sink, ReadingDay today);
 
 }  // namespace giftkeeper

@@ -234,7 +234,7 @@ TEST_F(ExchangeProgramTest, ImportAppendsAfterARecordCutShortAndNotesWhatItChang
     EXPECT_EQ(run.Out, "Added 2 people to Phone.Dat as records 4 to 5.\n");
     EXPECT_EQ(run.Err,
               "giftkeeper: standard input:3: card 1, Name stored as \"?lga\"\n"
-              "giftkeeper: standard input:1: card 1, 1 property left out: GENDER\n");
+              "giftkeeper: standard input:4: card 1, GENDER left out\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2) + NamedRecord("Partial") +
                                           NamedRecord("?lga") + NamedRecord("Bo"));
 }
