@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "exchange/exchange.h"
-#include "exchange/person_uid.h"
 #include "exchange/people_reader.h"
+#include "exchange/person_uid.h"
 #include "exchange/text_input.h"
 
 namespace giftkeeper {
