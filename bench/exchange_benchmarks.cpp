@@ -182,16 +182,16 @@ void Import(benchmark::State& state, ExportFormat format) {
     const std::string file = "../" + ExportName(format);
     Exported(format);
     InFolder("import");
-    const Work importPeople{.Run =
-                                [&] {
-                                    const ImportedPeople imported = ReadPeople(ReadInput(file));
-                                    if (imported.People.size() != People().size() ||
-                                        !imported.Notes.empty() ||
-                                        AppendPeople(imported.People).ListInUse) {
-                                        state.SkipWithError("the import failed");
-                                    }
-                                },
-                            .Prepare = [] { std::filesystem::remove("Phone.Dat"); }};
+    const Work importPeople{
+        .Run =
+            [&] {
+                const ImportReport report = ImportPeople(ImportRequest{file, false, nullptr});
+                if (report.Count != static_cast<std::int64_t>(People().size()) ||
+                    !report.Notes.empty()) {
+                    state.SkipWithError("the import failed");
+                }
+            },
+        .Prepare = [] { std::filesystem::remove("Phone.Dat"); }};
     const Work readAndWrite{.Run = [&] {
         ReadInBlocks(file);
         WriteAndSync("../baseline.dat", list, true);

@@ -152,8 +152,8 @@ class PreviewSink : public ImportSink {
 
 }  // namespace
 
-ImportCounts ImportPeople(const ImportTarget& target, const PeopleReading& read,
-                          NoteSummary& report, const AddedPerson& added, std::int32_t chunk) {
+ImportCounts ImportInto(const ImportTarget& target, const PeopleReading& read, NoteSummary& report,
+                        const AddedPerson& added, std::int32_t chunk) {
     // The appender, inside the sink, takes the list back if anything throws before Finish.
     AppendingSink sink(target, chunk, report, added);
     read(sink);
@@ -168,9 +168,9 @@ ImportCounts PreviewImport(const ListFile* list, const PeopleReading& read, Note
     return sink.Counts();
 }
 
-ImportCounts ImportPeople(const ImportTarget& target, ByteSource& input, ReadingDay today,
-                          NoteSummary& report, const AddedPerson& added, std::int32_t chunk) {
-    return ImportPeople(
+ImportCounts ImportInto(const ImportTarget& target, ByteSource& input, ReadingDay today,
+                        NoteSummary& report, const AddedPerson& added, std::int32_t chunk) {
+    return ImportInto(
         target, [&](PeopleSink& sink) { ReadPeople(input, sink, today); }, report, added, chunk);
 }
 

@@ -42,20 +42,20 @@ struct ImportTarget {
 // Appends the people of `input`, one wait for the disk at the end. Notes go to `report`. On any
 // failure, a FileError, an ImportError of the input or an exception of `added`, the list is
 // taken back to its old length and the failure thrown.
-ImportCounts ImportPeople(const ImportTarget& target, ByteSource& input, ReadingDay today,
-                          NoteSummary& report, const AddedPerson& added = {},
-                          std::int32_t chunk = RecordAppender::DefaultChunk);
+ImportCounts ImportInto(const ImportTarget& target, ByteSource& input, ReadingDay today,
+                        NoteSummary& report, const AddedPerson& added = {},
+                        std::int32_t chunk = RecordAppender::DefaultChunk);
 
-// What ImportPeople would do on `list` (none: there is no list yet), writing nothing.
+// What ImportInto would do on `list` (none: there is no list yet), writing nothing.
 ImportCounts PreviewImport(const ListFile* list, ByteSource& input, ReadingDay today,
                            NoteSummary& report, const AddedPerson& added);
 
 // The same two with the reading left to `read`, which hands its people and notes to the sink:
 // ReadPeople above, or a test's script.
 using PeopleReading = std::function<void(PeopleSink& sink)>;
-ImportCounts ImportPeople(const ImportTarget& target, const PeopleReading& read,
-                          NoteSummary& report, const AddedPerson& added = {},
-                          std::int32_t chunk = RecordAppender::DefaultChunk);
+ImportCounts ImportInto(const ImportTarget& target, const PeopleReading& read, NoteSummary& report,
+                        const AddedPerson& added = {},
+                        std::int32_t chunk = RecordAppender::DefaultChunk);
 ImportCounts PreviewImport(const ListFile* list, const PeopleReading& read, NoteSummary& report,
                            const AddedPerson& added);
 

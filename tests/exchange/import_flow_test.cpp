@@ -57,7 +57,7 @@ class ImportFlowTest : public ScratchFolderFixture {
         report_ = NoteSummary();
         ListFile list = ListFile::OpenList();
         const ImportTarget target{&list, [&list]() -> ListFile& { return list; }};
-        return ImportPeople(target, read, report_, added, chunk);
+        return ImportInto(target, read, report_, added, chunk);
     }
 
     NoteSummary report_;
@@ -152,7 +152,7 @@ TEST_F(ImportFlowTest, AFailurePartWayTakesTheListBackToItsOldLength) {
     ListFile list = ListFile::OpenList();
     const ImportTarget target{&list, [&list]() -> ListFile& { return list; }};
     MemorySource source(input, 3);
-    EXPECT_THROW(ImportPeople(target, source, Today, report_, {}, 1), ImportError);
+    EXPECT_THROW(ImportInto(target, source, Today, report_, {}, 1), ImportError);
     EXPECT_EQ(ReadBytes("Phone.Dat"), List);
 }
 
@@ -165,18 +165,18 @@ TEST_F(ImportFlowTest, AListIsCreatedOnlyWhenSomeoneIsWrittenAndOneMadeMeanwhile
                                   return *list;
                               }};
     NoteSummary report;
-    EXPECT_EQ(ImportPeople(target, Script({{2, u""}}), report).Added, 0);
+    EXPECT_EQ(ImportInto(target, Script({{2, u""}}), report).Added, 0);
     EXPECT_FALSE(opened);
     EXPECT_THAT(DirectoryNames(), ElementsAre());
     const std::string input = "Name\r\nAnn\r\nAnn\r\nBo\r\n";
     MemorySource first(input, 5);
-    EXPECT_EQ(ImportPeople(target, first, Today, report).Added, 2);
+    EXPECT_EQ(ImportInto(target, first, Today, report).Added, 2);
     EXPECT_EQ(ReadBytes("Phone.Dat"), NamedRecord("Ann") + NamedRecord("Bo"));
     list.reset();
     // A list that another program made while the input was read is not written to.
     MemorySource second(input, 5);
     const ImportTarget again{nullptr, target.Open};
-    EXPECT_THROW(ImportPeople(again, second, Today, report), FileError);
+    EXPECT_THROW(ImportInto(again, second, Today, report), FileError);
     EXPECT_EQ(ReadBytes("Phone.Dat"), NamedRecord("Ann") + NamedRecord("Bo"));
 }
 
