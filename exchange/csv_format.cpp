@@ -3,6 +3,7 @@
 #include "exchange/csv_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -13,9 +14,14 @@ namespace {
 
 void AppendCell(std::u16string_view cell, std::string& out) {
     // A leading space is quoted too: some readers drop unquoted spaces around a cell.
-    const bool plain = std::none_of(cell.begin(), cell.end(), [](char16_t character) {
-        return character == u',' || character == u'"' || character == u'\r' || character == u'\n';
-    });
+    // Looked for in one pass without an early exit, which the compiler vectorises.
+    std::uint16_t special = 0;
+    for (std::size_t index = 0; index < cell.size(); ++index) {
+        const std::uint16_t character = cell[index];
+        special |= static_cast<std::uint16_t>((character == u',') | (character == u'"') |
+                                              (character == u'\r') | (character == u'\n'));
+    }
+    const bool plain = special == 0;
     if (plain && !cell.starts_with(u' ')) {
         AppendUtf8(cell, out);
         return;

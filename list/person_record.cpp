@@ -56,17 +56,38 @@ PersonRecord::StoredForm PersonRecord::ToStored() const {
 }
 
 PersonRecord PersonRecord::FromStored(std::span<const unsigned char> bytes) {
-    PersonRecord record;
+    // One named record on every path, so that it is built in place of the caller's.
+    PersonRecord record{Unset()};
     if (bytes.size() < StoredSize) {
         // A record cut short: the bytes present, then the blank record's spaces.
+        record.characters_.fill(u' ');
         std::transform(bytes.begin(), bytes.end(), record.characters_.begin(), DecodeByte);
         return record;
     }
+    const unsigned char* from = bytes.data();
+    char16_t* to = record.characters_.data();
+    // Every byte outside 0x80..0x9F is its own character: each field widened in a loop the
+    // compiler vectorises...
     for (const FieldLayout& layout : FieldLayouts) {
-        const unsigned char* from = bytes.data() + layout.Offset;
-        char16_t* to = record.characters_.data() + layout.Offset;
-        for (int index = 0; index < layout.Width; ++index) {
-            to[index] = DecodedBytes[from[index]];
+        for (int index = layout.Offset; index < layout.Offset + layout.Width; ++index) {
+            to[index] = from[index];
+        }
+    }
+    // ...then the others looked up in the table, only in the pieces of 16 bytes that hold any.
+    constexpr int Piece = 16;
+    for (int start = 0; start < StoredSize; start += Piece) {
+        bool high = false;
+        if (start + Piece <= StoredSize) {
+            for (int index = 0; index < Piece; ++index) {
+                high |= (from[start + index] & 0xE0) == 0x80;
+            }
+        } else {
+            high = true;
+        }
+        if (high) {
+            for (int index = start; index < std::min(start + Piece, StoredSize); ++index) {
+                to[index] = DecodedBytes[from[index]];
+            }
         }
     }
     return record;

@@ -161,10 +161,10 @@ TEST_P(StepWalkTest, CrashAtAnyStepLeavesACompleteOldOrNewList) {
     }
 }
 
-TEST_P(StepWalkTest, AnImportCrashedAtAnyStepCompletesWhenRunAgainAddingNobodyTwice) {
-    if (GetParam().Command != "import") {
-        GTEST_SKIP() << "only an import is run again as it was";
-    }
+// An import, which can be run again as it was.
+class ImportRerunTest : public StepWalkTest {};
+
+TEST_P(ImportRerunTest, AnImportCrashedAtAnyStepCompletesWhenRunAgainAddingNobodyTwice) {
     const std::vector<std::string> steps = CleanTrace();
     for (std::size_t step = 1; step <= steps.size(); ++step) {
         SCOPED_TRACE("crash before step " + std::to_string(step) + ": " + steps[step - 1]);
@@ -225,6 +225,24 @@ TEST_P(StepWalkTest, ShortWritesAndCopiesAreCompleted) {
     }
 }
 
+const WalkCase Imports[] = {
+    {"Import",
+     "import",
+     "Phone.Dat",
+     {OldList, OldList + Added},
+     People,
+     false,
+     PartsOfAnImport(OldList)},
+    {"ImportOtherSpelling",
+     "import",
+     "PHONE.DAT",
+     {OldList, OldList + Added},
+     People,
+     false,
+     PartsOfAnImport(OldList)},
+    {"ImportWithoutAList", "import", "", {"", Added}, People, false, PartsOfAnImport("")},
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, StepWalkTest,
     ::testing::Values(
@@ -236,23 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
         WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}},
         WalkCase{"DeleteWithAnAttribute", "delete", "Phone.Dat", {OldList, Removed}, "", true},
-        WalkCase{"Import",
-                 "import",
-                 "Phone.Dat",
-                 {OldList, OldList + Added},
-                 People,
-                 false,
-                 PartsOfAnImport(OldList)},
-        WalkCase{"ImportOtherSpelling",
-                 "import",
-                 "PHONE.DAT",
-                 {OldList, OldList + Added},
-                 People,
-                 false,
-                 PartsOfAnImport(OldList)},
-        WalkCase{
-            "ImportWithoutAList", "import", "", {"", Added}, People, false, PartsOfAnImport("")}),
+        Imports[0], Imports[1], Imports[2]),
     [](const auto& info) { return info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(Imports, ImportRerunTest, ::testing::ValuesIn(Imports),
+                         [](const auto& info) { return info.param.Name; });
 
 // A fault the driver does not know would run the command undisturbed, and a walk of such faults
 // would pass testing nothing.
