@@ -257,4 +257,35 @@ TEST_F(ExchangeProgramTest, DryRunSaysWhatItWouldAddAndWritesNothing) {
 }
 
 }  // namespace
+TEST_F(ExchangeProgramTest, ASecondImportAddsNobodyAndADryRunSaysTheSame) {
+    // Bo twice in the file; everyone already on the list the second time.
+    WriteBytes("../in.csv", "Name,Age\r\nAnn,3\r\nBo,\r\nBo,\r\n");
+    WriteBytes("Phone.Dat", NamedRecord("Zed"));
+    const ProgramRun first = Giftkeeper({"--import=../in.csv"});
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    EXPECT_EQ(first.Out, "Added 2 people to Phone.Dat as records 2 to 3.\n");
+    EXPECT_EQ(first.Err, "giftkeeper: ../in.csv:4: already on the list as record 3, left out\n");
+    const std::string list =
+        NamedRecord("Zed") + Record({{Field::Name, "Ann"}, {Field::Age, "3"}}) + NamedRecord("Bo");
+    EXPECT_EQ(ReadBytes("Phone.Dat"), list);
+
+    const std::string again =
+        "giftkeeper: ../in.csv:2: already on the list as record 2, left out\n"
+        "giftkeeper: ../in.csv:3: already on the list as record 3, left out\n"
+        "giftkeeper: ../in.csv:4: already on the list as record 3, left out\n"
+        "giftkeeper: ../in.csv: nobody to add\n";
+    for (const char* dryRun : {"--dry-run", ""}) {
+        SCOPED_TRACE(dryRun);
+        std::vector<std::string> arguments = {"--import=../in.csv"};
+        if (*dryRun) {
+            arguments.push_back(dryRun);
+        }
+        const ProgramRun run = Giftkeeper(arguments);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, again);
+        EXPECT_EQ(ReadBytes("Phone.Dat"), list);
+    }
+}
+
 }  // namespace giftkeeper
