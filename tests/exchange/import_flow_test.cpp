@@ -180,5 +180,25 @@ TEST_F(ImportFlowTest, AListIsCreatedOnlyWhenSomeoneIsWrittenAndOneMadeMeanwhile
     EXPECT_EQ(ReadBytes("Phone.Dat"), NamedRecord("Ann") + NamedRecord("Bo"));
 }
 
+TEST_F(ImportFlowTest, TheReportOfFiveThousandCardsIsAScreenful) {
+    // Every card has a property the list has no field for, and a name the list cannot store.
+    std::string cards;
+    for (int card = 1; card <= 5000; ++card) {
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xCE\xA9 " + std::to_string(card) +
+                 "\r\nORG:Acme\r\nEND:VCARD\r\n";
+    }
+    ListFile list = ListFile::OpenList();
+    const ImportTarget target{&list, [&list]() -> ListFile& { return list; }};
+    MemorySource source(cards, 4096);
+    EXPECT_EQ(ImportInto(target, source, Today, report_).Added, 5000);
+    const std::vector<std::string> lines = report_.Lines("in.vcf");
+    ASSERT_EQ(lines.size(), 1 + NoteSummary::NamedValues + 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "in.vcf:3: card 1, Name stored as \"? 1\"");
+    EXPECT_EQ(lines[1], "in.vcf:4: ORG left out: 5,000 times, first on lines 4, 9, 14");
+    EXPECT_EQ(lines.back(),
+              "in.vcf: 4,980 more values stored other than given, on lines 103 to "
+              "24,998");
+}
+
 }  // namespace
 }  // namespace giftkeeper
