@@ -23,6 +23,7 @@
 #include "core/list_browser.h"
 #include "core/name_search.h"
 #include "exchange/exchange.h"
+#include "exchange/import_flow.h"
 #include "exchange/list_people.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
@@ -112,6 +113,32 @@ void CheckImport(const std::string& file) {
     }
 }
 
+// The same input imported into the list on disk, read in pieces of a size the input chooses
+// and appended two records a write: the old bytes stay, each person added is one whole record
+// after them, and a second import adds nobody. Input that cannot be read leaves the list as it
+// was.
+void CheckImportIntoTheList(const std::string& file) {
+    constexpr ReadingDay Today{2026, 12, 21};
+    ListFile list = ListFile::OpenList();
+    const std::string before = FileBytes(list.Name());
+    const ImportTarget target{&list, [&list]() -> ListFile& { return list; }};
+    NoteSummary notes;
+    try {
+        MemorySource first(file, 1 + file.size() % 4096);
+        const ImportCounts counts = ImportInto(target, first, Today, notes, {}, 2);
+        const std::string after = FileBytes(list.Name());
+        const std::size_t whole = (before.size() + 803) / 804 * 804;
+        Check(counts.Added == 0 ? after == before
+                                : after.size() == whole + 804 * counts.Added &&
+                                      after.compare(0, before.size(), before) == 0);
+        MemorySource second(file, 1 + file.size() % 1000);
+        Check(ImportInto(target, second, Today, notes, {}, 2).Added == 0);
+        Check(FileBytes(list.Name()) == after);
+    } catch (const ImportError&) {
+        Check(FileBytes(list.Name()) == before);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -194,6 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only a failing disk makes these; here a failure would be a fault of the program.
         Check(false);
     }
-    CheckImport(input.Rest());
+    const std::string rest = input.Rest();
+    CheckImport(rest);
+    try {
+        CheckImportIntoTheList(rest);
+    } catch (const FileError&) {
+        Check(false);
+    }
     return 0;
 }
