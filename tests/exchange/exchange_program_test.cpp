@@ -85,6 +85,14 @@ std::string ListOf(const std::vector<PersonRecord>& people) {
 
 class ExchangeProgramTest : public ScratchFolderFixture {
   protected:
+    // Each test works in a folder inside a scratch folder of its own, so that the inputs it puts
+    // beside that folder ("../in.csv") are its own too, whatever tests run at the same time.
+    void SetUp() override {
+        ScratchFolderFixture::SetUp();
+        fs::create_directory("work");
+        ASSERT_EQ(chdir("work"), 0);
+    }
+
     // What an export or an import may not touch: the folder's names and the list's bytes and
     // time of change.
     struct Folder {
@@ -251,7 +259,8 @@ TEST_F(ExchangeProgramTest, DryRunSaysWhatItWouldAddAndWritesNothing) {
         EXPECT_EQ(run.Out, withList ? "Would add 2 people to Phone.Dat as records 4 to 5:\n"
                                       "       4  Ann\n       5  Bo\n"
                                     : "Would add 2 people to Phone.Dat as records 1 to 2:\n"
-                                      "       1  Ann\n       2  Bo\n");
+                                      "       1  Ann\n       2  Bo\n")
+            << run.Err;
         ExpectUntouched(before);
     }
 }
