@@ -70,6 +70,22 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 
 // ---- Writing -----------------------------------------------------------------------------
 
+// Whether `text` begins with the lower-case ASCII `prefix`, in any letter case.
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < prefix.size(); ++index) {
+        const char16_t letter = text[index] >= u'A' && text[index] <= u'Z'
+                                    ? static_cast<char16_t>(text[index] - u'A' + u'a')
+                                    : text[index];
+        if (letter != prefix[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Appends `text` in UTF-8 with the escapes of a text value: \\ \, \; and \n for a line break.
 void AppendEscaped(std::u16string_view text, std::string& out) {
     std::size_t start = 0;
@@ -800,6 +816,17 @@ void VCardWriter::Write(const PersonRecord& person, std::string& out) {
         const std::u16string_view text = ExportedContent(person, field);
         // Both versions require FN, so a person without a name has an empty one.
         if (text.empty() && field != Field::Name) {
+            continue;
+        }
+        // A reader drops a "tel:" before a number and a "mailto:" before an address; a value
+        // that begins so itself gets one more, so that it reads back as it is.
+        const std::u16string_view scheme = field == Field::EMail ? u"mailto:"
+                                           : field == Field::HomePhone || field == Field::WorkPhone
+                                               ? u"tel:"
+                                               : u"";
+        if (!scheme.empty() && StartsWithIgnoringCase(text, scheme)) {
+            WriteLine(Properties[static_cast<int>(field)],
+                      std::u16string(scheme) + std::u16string(text), out);
             continue;
         }
         WriteLine(Properties[static_cast<int>(field)], text, out);

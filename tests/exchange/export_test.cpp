@@ -119,5 +119,16 @@ TEST(VCard3Test, WritesVersion3WithNAndReadsBackByteForByteWithNothingNoted) {
     EXPECT_THAT(notes, ElementsAre()) << "N only repeats FN, and the UID is the writer's own";
 }
 
+TEST(VCardTest, AValueThatBeginsWithAReadersSchemeReadsBackAsItIs) {
+    PersonRecord person = Named(u"Ann", u"tel:555-0101");
+    person.LeftSet(Field::WorkPhone, u"TEL:+1");
+    person.LeftSet(Field::EMail, u"Mailto:ann@example.org");
+    for (const ExportFormat format : {ExportFormat::VCard, ExportFormat::VCard3}) {
+        const ImportedPeople back = ReadPeople(ExportPeople(format, std::vector{person}));
+        ASSERT_EQ(back.People.size(), 1u);
+        EXPECT_EQ(back.People[0].ToStored(), person.ToStored());
+    }
+}
+
 }  // namespace
 }  // namespace giftkeeper
