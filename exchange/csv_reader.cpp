@@ -463,9 +463,11 @@ void DraftRow(const Row& row, const Header& header, PersonDraft& draft) {
                     kind = PhoneKindOfLabel(type).value_or(PhoneKind::Other);
                 }
                 std::string_view rest = cell;
+                const bool joined = rest.find(":::") != std::string_view::npos;
                 for (;;) {
                     const std::size_t joint = rest.find(":::");
-                    const std::string_view value = rest.substr(0, joint);
+                    const std::string_view value =
+                        joined ? Trimmed(rest.substr(0, joint)) : rest.substr(0, joint);
                     if (meaning.Is == Role::EMail) {
                         draft.AddEMail(value, PlainRank, row.Line);
                     } else {

@@ -136,10 +136,11 @@ void PersonDraft::Note(std::int64_t line, std::string kind, std::string text) {
 }
 
 PersonRecord PersonDraft::Finish(ReadingDay today, std::vector<ImportNote>& notes) {
+    // The order of these steps is the order of their notes on one line.
     ChooseName();
+    AgeFromBirthday(today);
     ChooseEMail();
     PlacePhones();
-    AgeFromBirthday(today);
     PersonRecord person;
     Store(person);
     if (!IsEmptyPerson(person)) {
