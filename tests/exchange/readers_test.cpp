@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,174 @@ TEST_P(WriterFileTest, GivesTheSameInPiecesOfAnySize) {
 
 INSTANTIATE_TEST_SUITE_P(Files, WriterFileTest, ::testing::ValuesIn(WriterFiles()),
                          [](const auto& info) { return info.param.Name; });
+
+// ---- Birthdays -------------------------------------------------------------------------------
+
+struct BirthdayCase {
+    std::string Written;
+    ReadingDay Day;
+    Birthday::Form Is;
+    std::optional<int> Age;
+};
+
+void PrintTo(const BirthdayCase& birthday, std::ostream* out) {
+    *out << '"' << birthday.Written << "\" on " << birthday.Day.Year << '-' << birthday.Day.Month
+         << '-' << birthday.Day.Day;
+}
+
+class BirthdayTest : public ::testing::TestWithParam<BirthdayCase> {};
+
+TEST_P(BirthdayTest, GivesTheAgeInWholeYearsOnTheDay) {
+    const Birthday birthday = ReadBirthday(GetParam().Written);
+    EXPECT_EQ(birthday.Is, GetParam().Is);
+    EXPECT_EQ(AgeOn(birthday, GetParam().Day), GetParam().Age);
+}
+
+using Form = Birthday::Form;
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BirthdayTest,
+    ::testing::Values(
+        // Every form of one date.
+        BirthdayCase{"1990-05-17", Today, Form::Date, 36},
+        BirthdayCase{"19900517", Today, Form::Date, 36},
+        BirthdayCase{"5/17/1990", Today, Form::Date, 36},
+        BirthdayCase{"17.5.1990", Today, Form::Date, 36},
+        BirthdayCase{"17.05.1990", Today, Form::Date, 36},
+        BirthdayCase{" 1990-05-17T08:30:00Z ", Today, Form::Date, 36},
+        // The day before the birthday, the day itself and the day after.
+        BirthdayCase{"1990-12-22", Today, Form::Date, 35},
+        BirthdayCase{"1990-12-21", Today, Form::Date, 36},
+        BirthdayCase{"1990-12-20", Today, Form::Date, 36},
+        BirthdayCase{"2026-12-21", Today, Form::Date, 0},
+        BirthdayCase{"2026-12-22", Today, Form::Date, std::nullopt},
+        // Born on 29 February: a year older on 1 March where February has 28 days.
+        BirthdayCase{"2000-02-29", {2025, 2, 28}, Form::Date, 24},
+        BirthdayCase{"2000-02-29", {2025, 3, 1}, Form::Date, 25},
+        BirthdayCase{"2000-02-29", {2024, 2, 29}, Form::Date, 24},
+        // No year, or no date at all.
+        BirthdayCase{"--1221", Today, Form::NoYear, std::nullopt},
+        BirthdayCase{"--02-29", Today, Form::NoYear, std::nullopt},
+        BirthdayCase{"0/0/00", Today, Form::None, std::nullopt},
+        BirthdayCase{"", Today, Form::None, std::nullopt},
+        BirthdayCase{"1990-02-29", Today, Form::Unreadable, std::nullopt},
+        BirthdayCase{"13/1/1990", Today, Form::Unreadable, std::nullopt},
+        BirthdayCase{"4/12/85", Today, Form::Unreadable, std::nullopt},
+        BirthdayCase{"circa 1800", Today, Form::Unreadable, std::nullopt}));
+
+TEST(BirthdayTest, ThunderbirdsColumnsMakeOneDate) {
+    EXPECT_EQ(AgeOn(BirthdayOfParts("1970", "12", "22"), Today), 55);
+    EXPECT_EQ(BirthdayOfParts("", "4", "12").Is, Form::NoYear);
+    EXPECT_EQ(BirthdayOfParts("", "", "").Is, Form::None);
+    EXPECT_EQ(BirthdayOfParts("1970", "", "3").Is, Form::Unreadable);
+}
+
+// ---- The notes' kinds ------------------------------------------------------------------------
+
+std::map<std::string, int> KindCounts(const ImportedPeople& imported) {
+    std::map<std::string, int> counts;
+    for (const ImportNote& note : imported.Notes) {
+        ++counts[note.Kind];
+    }
+    return counts;
+}
+
+TEST(NoteKindTest, AnOrdinaryPropertyOnEveryCardIsOneKind) {
+    std::string cards;
+    for (int card = 1; card <= 5000; ++card) {
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith " + std::to_string(card) +
+                 "\r\nN:Smith;Ann;;Dr.;\r\nORG:Acme\r\nEND:VCARD\r\n";
+    }
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xCE\xA9\r\nN:;\xCE\xA9;;;\r\nEND:VCARD\r\n";
+    const ImportedPeople imported = ReadPeople(cards, Today);
+    EXPECT_EQ(imported.People.size(), 5001u);
+    // A value changed is a note of its own; the N that says no more than the FN is none.
+    EXPECT_EQ(KindCounts(imported),
+              (std::map<std::string, int>{{"", 1}, {"N left out", 5000}, {"ORG left out", 5000}}));
+    EXPECT_EQ(imported.Notes.back().Text, "card 5001, Name stored as \"?\"");
+}
+
+TEST(NoteKindTest, TheColumnsOfNoMeaningAreOneNote) {
+    const ImportedPeople imported = ReadPeople(
+        "Title,First Name,Last Name,Suffix,Company,Department,Job Title,Business Street,"
+        "Home Phone,Spouse,Web Page\r\nDr.,Ann,Lee,,Acme,Sales,Boss,1 Main St,555,,\r\n",
+        Today);
+    EXPECT_THAT(NoteTexts(imported),
+                ElementsAre("1: 8 columns are no fields of the list; left out: \"Title\", "
+                            "\"Suffix\", \"Company\", \"Department\", \"Job Title\", "
+                            "\"Business Street\", \"Spouse\" and \"Web Page\""));
+    EXPECT_EQ(imported.Notes[0].Kind, "columns left out");
+}
+
+// The encoding is known only at the first byte that is not UTF-8, read ahead of the rows
+// before it; its note still comes in line order.
+TEST(NoteKindTest, NotesComeInLineOrderWithTheEncodingsAmongThem) {
+    const std::string csv = "Name,Age\r\n\"Ann\nLee\",1\r\nBo,2\r\nZo\xEB,3\r\nCy,12345\r\n";
+    for (const std::size_t piece : {std::size_t(1), std::size_t(-1)}) {
+        MemorySource source(csv, piece);
+        ImportedPeople imported;
+        struct : PeopleSink {
+            ImportedPeople* Into;
+            void Person(const PersonRecord&, std::int64_t) override {}
+            void Note(ImportNote note) override { Into->Notes.push_back(note); }
+        } sink;
+        sink.Into = &imported;
+        ReadPeople(source, sink, Today);
+        EXPECT_THAT(NoteTexts(imported),
+                    ElementsAre("2: Name stored as \"Ann Lee\"",
+                                "5: the file is not UTF-8 text; read as Windows-1252",
+                                "6: Age stored as \"123\""));
+    }
+}
+
+// ---- Reading in bounded pieces -----------------------------------------------------------------
+
+// Bytes made as they are read, counting how many were handed out.
+class CountingSource : public ByteSource {
+  public:
+    explicit CountingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t Read(char* into, std::size_t room) override {
+        const std::size_t count = std::min(room, bytes_.size() - Given);
+        std::copy_n(bytes_.data() + Given, count, into);
+        Given += count;
+        return count;
+    }
+    bool Rewind() override { return false; }
+    std::size_t Given = 0;
+
+  private:
+    std::string bytes_;
+};
+
+TEST(BoundedReadingTest, ReadsNoFurtherAheadThanAFewPiecesPastTheRowItHandsOn) {
+    for (const bool vcard : {false, true}) {
+        std::string input = vcard ? "" : "Name,Comments\r\n";
+        std::vector<std::size_t> ends;  // where each person's text ends
+        for (int person = 0; person < 40000; ++person) {
+            // Now and then a long one, a comment of 300 KB.
+            const std::string comment(person % 10000 == 5 ? 300000 : person % 50, 'c');
+            input += vcard ? "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:P" + std::to_string(person) +
+                                 "\r\nNOTE:" + comment + "\r\nEND:VCARD\r\n"
+                           : "P" + std::to_string(person) + "," + comment + "\r\n";
+            ends.push_back(input.size());
+        }
+        CountingSource source(input);
+        struct : PeopleSink {
+            CountingSource* Source;
+            std::vector<std::size_t>* Ends;
+            std::size_t Count = 0, Farthest = 0;
+            void Person(const PersonRecord&, std::int64_t) override {
+                Farthest = std::max(Farthest, Source->Given - (*Ends)[Count++]);
+            }
+            void Note(ImportNote) override {}
+        } sink;
+        sink.Source = &source;
+        sink.Ends = &ends;
+        ReadPeople(source, sink, Today);
+        EXPECT_EQ(sink.Count, ends.size());
+        EXPECT_LE(sink.Farthest, std::size_t(700000)) << "vCard " << vcard;
+    }
+}
 
 }  // namespace
 }  // namespace giftkeeper
