@@ -165,6 +165,12 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// A number as a link: "tel:+1-555-0100".
+std::string_view WithoutTel(std::string_view number) {
+    const std::string_view plain = Trimmed(number);
+    return Lowered(plain.substr(0, 4)) == "tel:" ? plain.substr(4) : number;
+}
+
 // ---- What the columns mean -----------------------------------------------------------------
 
 enum class Role {
@@ -471,7 +477,7 @@ void DraftRow(const Row& row, const Header& header, PersonDraft& draft) {
                     if (meaning.Is == Role::EMail) {
                         draft.AddEMail(value, PlainRank, row.Line);
                     } else {
-                        draft.AddPhone(value, kind, rank, row.Line);
+                        draft.AddPhone(WithoutTel(value), kind, rank, row.Line);
                     }
                     if (joint == std::string_view::npos) {
                         break;

@@ -689,7 +689,11 @@ class CardDrafter {
             draft_.AddEMail(Text(*email), RankOf(*email), email->Line);
         }
         for (const Property* tel : sources_.Phones) {
-            draft_.AddPhone(Text(*tel), KindOf(*tel, sources_), RankOf(*tel), tel->Line);
+            std::string number = Text(*tel);
+            if (tel->Has("VALUE", "URI") && SameIgnoringCase(number.substr(0, 4), "TEL:")) {
+                number.erase(0, 4);
+            }
+            draft_.AddPhone(number, KindOf(*tel, sources_), RankOf(*tel), tel->Line);
         }
         DraftBirthday();
     }
