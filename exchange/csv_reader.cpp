@@ -90,7 +90,6 @@ class CsvRows {
 
     void Cell(std::string& cell, char separator) {
         cell.clear();
-        const char ends[] = {separator, '\r', '\n', '\0'};
         if (At(position_) == '"') {
             const std::int64_t opened = line_;
             ++position_;
@@ -124,8 +123,12 @@ class CsvRows {
             }
             return;
         }
-        std::size_t end = text_.find_first_of(std::string_view(ends, 3), position_);
-        if (end == std::string_view::npos) {
+        std::size_t end = position_;
+        while (end < text_.size() && text_[end] != separator && text_[end] != '\r' &&
+               text_[end] != '\n') {
+            ++end;
+        }
+        if (end == text_.size()) {
             if (!atEnd_) {
                 throw MoreTextNeeded{};
             }

@@ -116,6 +116,15 @@ std::size_t TextInput::DecodeUtf8(std::string_view bytes, bool last) {
     const std::size_t size = bytes.size();
     std::size_t index = 0;
     while (index < size) {
+        // Plain ASCII, nearly all of most files, eight bytes at a time.
+        std::uint64_t eight;
+        while (index + 8 <= size &&
+               (std::memcpy(&eight, data + index, 8), (eight & 0x8080808080808080u) == 0)) {
+            index += 8;
+        }
+        if (index >= size) {
+            break;
+        }
         if (data[index] < 0x80) {
             ++index;
             continue;
@@ -217,14 +226,21 @@ void TextInput::AppendCode(char32_t code) {
 
 // A line ends at CR LF, LF or CR, as the readers count them.
 void TextInput::CountLines(std::string_view text) {
-    for (const char character : text) {
-        if (character == '\r') {
-            ++lines_;
-        } else if (character == '\n' && !afterCr_) {
-            ++lines_;
-        }
-        afterCr_ = character == '\r';
+    if (text.empty()) {
+        return;
     }
+    lines_ += std::count(text.begin(), text.end(), '\n');
+    if (afterCr_ && text.front() == '\n') {
+        --lines_;  // the end of a CR LF counted at its CR
+    }
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        ++lines_;
+        if (cr + 1 < text.size() && text[cr + 1] == '\n') {
+            --lines_;
+        }
+    }
+    afterCr_ = text.back() == '\r';
 }
 
 }  // namespace giftkeeper

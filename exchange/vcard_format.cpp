@@ -459,8 +459,11 @@ class CardReader {
 
     // The next physical line, without its line end.
     std::string_view PhysicalLine() {
-        std::size_t end = text_.find_first_of("\r\n", position_);
-        if (end == std::string_view::npos) {
+        std::size_t end = position_;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') {
+            ++end;
+        }
+        if (end == text_.size()) {
             if (!atEnd_) {
                 throw MoreTextNeeded{};
             }
