@@ -242,7 +242,8 @@ const std::array<Writer, 5>& Writers() {
                 {"shoes", Of(Field::Shoes)},
                 {"hat", Of(Field::Hat)},
                 {"ring", Of(Field::Ring)},
-                {"coat", Of(Field::Coat)}}},
+                {"coat", Of(Field::Coat)},
+                {"birthday", Only(Role::Birthday)}}},
         // Google Contacts, the older header.
         Writer{{{"name", Of(Field::Name)},
                 {"given name", Part(0)},
@@ -527,8 +528,22 @@ void ReadCsv(TextInput& input, PeopleSink& sink, ReadingDay today) {
         }
         rows.Next(header, ',');
     }
-    const char separator = SeparatorOf(rows, header);
-    rows.Next(header, separator);
+    // A spreadsheet may name its separator in a line of its own before the header: "sep=;".
+    char separator = 0;
+    if (header.Count == 1 && header.Cells[0].size() == 5 &&
+        Lowered(header.Cells[0]).starts_with("sep=")) {
+        separator = header.Cells[0][4];
+        rows.Next(header, ',');
+    } else if (header.Count == 2 && header.Cells[1].empty() && header.Cells[0] == "sep=") {
+        separator = ',';
+        rows.Next(header, ',');
+    }
+    if (separator == 0) {
+        separator = SeparatorOf(rows, header);
+    }
+    if (!rows.Next(header, separator)) {
+        throw ImportError(header.Line, "the file has no header row");
+    }
     Header columns = HeaderOf(header);
     if (columns.Known == 0) {
         throw ImportError(header.Line, NoneOfTheColumns());

@@ -84,6 +84,7 @@ void TextInput::Decode(std::string_view bytes, bool last) {
         }
         if (bytes.starts_with("\xEF\xBB\xBF")) {
             encoding_ = Encoding::Utf8;
+            utf8Known_ = true;  // the mark says so
             bytes.remove_prefix(3);
         } else if (bytes.starts_with("\xFF\xFE")) {
             encoding_ = Encoding::Utf16Little;
@@ -131,7 +132,7 @@ std::size_t TextInput::DecodeUtf8(std::string_view bytes, bool last) {
         }
         const int length = Utf8SequenceAt(data + index, size - index);
         if (length > 0) {
-            multibyte_ = true;
+            utf8Known_ = true;
             index += static_cast<std::size_t>(length);
             continue;
         }
@@ -139,11 +140,11 @@ std::size_t TextInput::DecodeUtf8(std::string_view bytes, bool last) {
             break;  // the rest of the character comes with the next piece
         }
         // Not UTF-8. Text in the list's code page, if all before it was plain ASCII, which
-        // reads the same in both.
+        // reads the same in both, and no byte-order mark said UTF-8.
         const std::string_view valid = bytes.substr(0, index);
         text_ += valid;
         CountLines(valid);
-        if (multibyte_) {
+        if (utf8Known_) {
             throw ImportError(lines_ + 1, "this line is not UTF-8 text");
         }
         encoding_ = Encoding::Windows1252;

@@ -153,6 +153,11 @@ std::vector<WriterCase> WriterFiles() {
            {F::Relation, "Onkel"},
            {F::Comments, "Mag Kaffee; schwarz"}}},
          {"2: the file is not UTF-8 text; read as Windows-1252"}},
+        // A spreadsheet that names its separator first; the list's header with a birthday.
+        {"SpreadsheetNamingItsSeparator",
+         "sep=;\r\nName;Birthday;Ring\r\nAnn;17.5.1990;6,5\r\n",
+         {{{F::Name, "Ann"}, {F::Age, "36"}, {F::Ring, "6,5"}}},
+         {"3: Age 36 from the birthday \"17.5.1990\", on the day of the import"}},
         {"UnicodeTextWithTabs",
          Utf16WithBom(u"Name\tE-Mail\tRing\r\nZo\u00EB \u20AC\tzoe@example.org\t7\r\n"),
          {{{F::Name, "Zo\xC3\xAB \xE2\x82\xAC"}, {F::EMail, "zoe@example.org"}, {F::Ring, "7"}}},
