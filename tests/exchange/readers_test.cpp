@@ -48,12 +48,14 @@ std::vector<std::string> NoteTexts(const ImportedPeople& imported) {
     return texts;
 }
 
-// "Unicode text" as a spreadsheet saves it: UTF-16, little-endian, with a byte-order mark.
-std::string Utf16WithBom(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
+// "Unicode text" as a spreadsheet saves it: UTF-16, little-endian, with a byte-order mark;
+// or big-endian.
+std::string Utf16WithBom(std::u16string_view text, bool bigEndian = false) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
     }
     return bytes;
 }
@@ -162,6 +164,12 @@ std::vector<WriterCase> WriterFiles() {
          Utf16WithBom(u"Name\tE-Mail\tRing\r\nZo\u00EB \u20AC\tzoe@example.org\t7\r\n"),
          {{{F::Name, "Zo\xC3\xAB \xE2\x82\xAC"}, {F::EMail, "zoe@example.org"}, {F::Ring, "7"}}},
          {}},
+        // Big-endian, with a character beyond the code page's reach in a surrogate pair.
+        {"Utf16BigEndianVCard",
+         Utf16WithBom(u"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ol\u00E1 \U0001F600\r\nEND:VCARD\r\n",
+                      true),
+         {{{F::Name, "Ol\xC3\xA1 ?"}}},
+         {"3: card 1, Name stored as \"Ol\xC3\xA1 ?\""}},
         {"OneMoreEmptyCell",
          "\xEF\xBB\xBFName,Age\r\nAnn,3,\r\nBo,4,,\r\n",
          {{{F::Name, "Ann"}, {F::Age, "3"}}, {{F::Name, "Bo"}, {F::Age, "4"}}},
