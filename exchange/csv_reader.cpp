@@ -90,7 +90,6 @@ class CsvRows {
 
     void Cell(std::string& cell, char separator) {
         cell.clear();
-        const char ends[] = {separator, '\r', '\n', '\0'};
         if (At(position_) == '"') {
             const std::int64_t opened = line_;
             ++position_;
@@ -124,8 +123,12 @@ class CsvRows {
             }
             return;
         }
-        std::size_t end = text_.find_first_of(std::string_view(ends, 3), position_);
-        if (end == std::string_view::npos) {
+        std::size_t end = position_;
+        while (end < text_.size() && text_[end] != separator && text_[end] != '\r' &&
+               text_[end] != '\n') {
+            ++end;
+        }
+        if (end == text_.size()) {
             if (!atEnd_) {
                 throw MoreTextNeeded{};
             }
@@ -163,6 +166,12 @@ std::string_view Trimmed(std::string_view text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A number as a link: "tel:+1-555-0100".
+std::string_view WithoutTel(std::string_view number) {
+    const std::string_view plain = Trimmed(number);
+    return Lowered(plain.substr(0, 4)) == "tel:" ? plain.substr(4) : number;
 }
 
 // ---- What the columns mean -----------------------------------------------------------------
@@ -233,7 +242,8 @@ const std::array<Writer, 5>& Writers() {
                 {"shoes", Of(Field::Shoes)},
                 {"hat", Of(Field::Hat)},
                 {"ring", Of(Field::Ring)},
-                {"coat", Of(Field::Coat)}}},
+                {"coat", Of(Field::Coat)},
+                {"birthday", Only(Role::Birthday)}}},
         // Google Contacts, the older header.
         Writer{{{"name", Of(Field::Name)},
                 {"given name", Part(0)},
@@ -463,13 +473,15 @@ void DraftRow(const Row& row, const Header& header, PersonDraft& draft) {
                     kind = PhoneKindOfLabel(type).value_or(PhoneKind::Other);
                 }
                 std::string_view rest = cell;
+                const bool joined = rest.find(":::") != std::string_view::npos;
                 for (;;) {
                     const std::size_t joint = rest.find(":::");
-                    const std::string_view value = rest.substr(0, joint);
+                    const std::string_view value =
+                        joined ? Trimmed(rest.substr(0, joint)) : rest.substr(0, joint);
                     if (meaning.Is == Role::EMail) {
                         draft.AddEMail(value, PlainRank, row.Line);
                     } else {
-                        draft.AddPhone(value, kind, rank, row.Line);
+                        draft.AddPhone(WithoutTel(value), kind, rank, row.Line);
                     }
                     if (joint == std::string_view::npos) {
                         break;
@@ -516,8 +528,22 @@ void ReadCsv(TextInput& input, PeopleSink& sink, ReadingDay today) {
         }
         rows.Next(header, ',');
     }
-    const char separator = SeparatorOf(rows, header);
-    rows.Next(header, separator);
+    // A spreadsheet may name its separator in a line of its own before the header: "sep=;".
+    char separator = 0;
+    if (header.Count == 1 && header.Cells[0].size() == 5 &&
+        Lowered(header.Cells[0]).starts_with("sep=")) {
+        separator = header.Cells[0][4];
+        rows.Next(header, ',');
+    } else if (header.Count == 2 && header.Cells[1].empty() && header.Cells[0] == "sep=") {
+        separator = ',';
+        rows.Next(header, ',');
+    }
+    if (separator == 0) {
+        separator = SeparatorOf(rows, header);
+    }
+    if (!rows.Next(header, separator)) {
+        throw ImportError(header.Line, "the file has no header row");
+    }
     Header columns = HeaderOf(header);
     if (columns.Known == 0) {
         throw ImportError(header.Line, NoneOfTheColumns());

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gift list in and out of other programs: a writer for each of CSV, vCard 4.0 and a
-// printable HTML page, and a reader for CSV and vCard 2.1, 3.0 and 4.0 that knows the format by
-// its content. Every export is UTF-8; every import is read as UTF-8 and stored by the window's
-// rules (stored_value.h), each value it had to change noted.
+// printable HTML page, and the readers of CSV and vCard 2.1, 3.0 and 4.0 (people_reader.h).
+// Every export is UTF-8; every import is stored by the window's rules (stored_value.h), each
+// value it had to change noted.
 #pragma once
 
 #include <cstdint>

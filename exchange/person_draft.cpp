@@ -29,13 +29,6 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string_view WithoutScheme(std::string_view text, std::string_view scheme) {
-    if (text.size() >= scheme.size() && Lowered(text.substr(0, scheme.size())) == scheme) {
-        return text.substr(scheme.size());
-    }
-    return text;
-}
-
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -108,7 +101,6 @@ void PersonDraft::AddNamePart(std::string_view part) {
 }
 
 void PersonDraft::AddEMail(std::string_view address, int rank, std::int64_t line) {
-    address = WithoutScheme(address, "mailto:");
     if (!Trimmed(address).empty()) {
         emails_.push_back({std::string(address), line});
         emailRanks_.push_back(rank);
@@ -116,7 +108,6 @@ void PersonDraft::AddEMail(std::string_view address, int rank, std::int64_t line
 }
 
 void PersonDraft::AddPhone(std::string_view number, PhoneKind kind, int rank, std::int64_t line) {
-    number = WithoutScheme(number, "tel:");
     if (!Trimmed(number).empty()) {
         phones_.push_back({std::string(number), kind, rank, line});
     }
@@ -136,10 +127,11 @@ void PersonDraft::Note(std::int64_t line, std::string kind, std::string text) {
 }
 
 PersonRecord PersonDraft::Finish(ReadingDay today, std::vector<ImportNote>& notes) {
+    // The order of these steps is the order of their notes on one line.
     ChooseName();
+    AgeFromBirthday(today);
     ChooseEMail();
     PlacePhones();
-    AgeFromBirthday(today);
     PersonRecord person;
     Store(person);
     if (!IsEmptyPerson(person)) {

@@ -84,6 +84,7 @@ void TextInput::Decode(std::string_view bytes, bool last) {
         }
         if (bytes.starts_with("\xEF\xBB\xBF")) {
             encoding_ = Encoding::Utf8;
+            utf8Known_ = true;  // the mark says so
             bytes.remove_prefix(3);
         } else if (bytes.starts_with("\xFF\xFE")) {
             encoding_ = Encoding::Utf16Little;
@@ -116,13 +117,22 @@ std::size_t TextInput::DecodeUtf8(std::string_view bytes, bool last) {
     const std::size_t size = bytes.size();
     std::size_t index = 0;
     while (index < size) {
+        // Plain ASCII, nearly all of most files, eight bytes at a time.
+        std::uint64_t eight;
+        while (index + 8 <= size &&
+               (std::memcpy(&eight, data + index, 8), (eight & 0x8080808080808080u) == 0)) {
+            index += 8;
+        }
+        if (index >= size) {
+            break;
+        }
         if (data[index] < 0x80) {
             ++index;
             continue;
         }
         const int length = Utf8SequenceAt(data + index, size - index);
         if (length > 0) {
-            multibyte_ = true;
+            utf8Known_ = true;
             index += static_cast<std::size_t>(length);
             continue;
         }
@@ -130,11 +140,11 @@ std::size_t TextInput::DecodeUtf8(std::string_view bytes, bool last) {
             break;  // the rest of the character comes with the next piece
         }
         // Not UTF-8. Text in the list's code page, if all before it was plain ASCII, which
-        // reads the same in both.
+        // reads the same in both, and no byte-order mark said UTF-8.
         const std::string_view valid = bytes.substr(0, index);
         text_ += valid;
         CountLines(valid);
-        if (multibyte_) {
+        if (utf8Known_) {
             throw ImportError(lines_ + 1, "this line is not UTF-8 text");
         }
         encoding_ = Encoding::Windows1252;
@@ -217,14 +227,21 @@ void TextInput::AppendCode(char32_t code) {
 
 // A line ends at CR LF, LF or CR, as the readers count them.
 void TextInput::CountLines(std::string_view text) {
-    for (const char character : text) {
-        if (character == '\r') {
-            ++lines_;
-        } else if (character == '\n' && !afterCr_) {
-            ++lines_;
-        }
-        afterCr_ = character == '\r';
+    if (text.empty()) {
+        return;
     }
+    lines_ += std::count(text.begin(), text.end(), '\n');
+    if (afterCr_ && text.front() == '\n') {
+        --lines_;  // the end of a CR LF counted at its CR
+    }
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        ++lines_;
+        if (cr + 1 < text.size() && text[cr + 1] == '\n') {
+            --lines_;
+        }
+    }
+    afterCr_ = text.back() == '\r';
 }
 
 }  // namespace giftkeeper

@@ -52,7 +52,7 @@ class TextInput {
     bool ended_ = false;
     std::string carried_;  // bytes of a character that the next piece completes
     std::array<char, 1 << 16> piece_{};
-    bool multibyte_ = false;  // a UTF-8 sequence of more than one byte seen
+    bool utf8Known_ = false;  // by a byte-order mark or a sequence of more than one byte
     char16_t high_ = 0;       // a UTF-16 high surrogate waiting for its low half
     std::int64_t lines_ = 0;  // line ends in the text decoded so far
     bool afterCr_ = false;

@@ -70,22 +70,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 
 // ---- Writing -----------------------------------------------------------------------------
 
-// Whether `text` begins with the lower-case ASCII `prefix`, in any letter case.
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < prefix.size(); ++index) {
-        const char16_t letter = text[index] >= u'A' && text[index] <= u'Z'
-                                    ? static_cast<char16_t>(text[index] - u'A' + u'a')
-                                    : text[index];
-        if (letter != prefix[index]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Appends `text` in UTF-8 with the escapes of a text value: \\ \, \; and \n for a line break.
 void AppendEscaped(std::u16string_view text, std::string& out) {
     std::size_t start = 0;
@@ -475,8 +459,11 @@ class CardReader {
 
     // The next physical line, without its line end.
     std::string_view PhysicalLine() {
-        std::size_t end = text_.find_first_of("\r\n", position_);
-        if (end == std::string_view::npos) {
+        std::size_t end = position_;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') {
+            ++end;
+        }
+        if (end == text_.size()) {
             if (!atEnd_) {
                 throw MoreTextNeeded{};
             }
@@ -712,7 +699,11 @@ class CardDrafter {
             draft_.AddEMail(Text(*email), RankOf(*email), email->Line);
         }
         for (const Property* tel : sources_.Phones) {
-            draft_.AddPhone(Text(*tel), KindOf(*tel, sources_), RankOf(*tel), tel->Line);
+            std::string number = Text(*tel);
+            if (tel->Has("VALUE", "URI") && SameIgnoringCase(number.substr(0, 4), "TEL:")) {
+                number.erase(0, 4);
+            }
+            draft_.AddPhone(number, KindOf(*tel, sources_), RankOf(*tel), tel->Line);
         }
         DraftBirthday();
     }
@@ -816,17 +807,6 @@ void VCardWriter::Write(const PersonRecord& person, std::string& out) {
         const std::u16string_view text = ExportedContent(person, field);
         // Both versions require FN, so a person without a name has an empty one.
         if (text.empty() && field != Field::Name) {
-            continue;
-        }
-        // A reader drops a "tel:" before a number and a "mailto:" before an address; a value
-        // that begins so itself gets one more, so that it reads back as it is.
-        const std::u16string_view scheme = field == Field::EMail ? u"mailto:"
-                                           : field == Field::HomePhone || field == Field::WorkPhone
-                                               ? u"tel:"
-                                               : u"";
-        if (!scheme.empty() && StartsWithIgnoringCase(text, scheme)) {
-            WriteLine(Properties[static_cast<int>(field)],
-                      std::u16string(scheme) + std::u16string(text), out);
             continue;
         }
         WriteLine(Properties[static_cast<int>(field)], text, out);

@@ -349,6 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnclosedQuote", "Name,Age\r\nAnn,3\r\n\"Bob,4\r\nCy,5\r\n", 3, "never closed"},
         BadCase{"TextAfterAClosingQuote", "Name\r\n\"Ann\"x\r\n", 2, "after the closing quote"},
         BadCase{"MoreCellsThanTheHeader", "Name,Age\r\nAnn,3\r\n\"Bo\r\nB\",4,x\r\n", 3, "3 cells"},
+        BadCase{"MarkedUtf8ThatIsNot", "\xEF\xBB\xBFName\r\nAnn\r\nZo\xEB\r\n", 3, "not UTF-8"},
         BadCase{"CsvTurningFromUtf8", "Name\r\nZo\xC3\xAB\r\nZo\xEB\r\n", 3, "not UTF-8"},
         BadCase{"HeaderOfNoField", "First,Last\r\nAnn,Smith\r\n", 1, "none of the list's columns"},
         BadCase{"RandomBytes", RandomBytes(), 1, "none of the list's columns"}),

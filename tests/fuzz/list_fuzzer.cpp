@@ -3,7 +3,8 @@
 // then as a file to import. The program must never crash, never change the list by reading it,
 // and keep 1 <= CurrentRecord <= RecordCount after every command. The list it leaves exports
 // to every format, and the CSV and vCard read back. A file that imports gives people whose CSV
-// and vCard read back to the same records, with nothing to note.
+// and vCard read back to the same records, with nothing to note; read in small pieces, it gives
+// the same people and notes.
 //
 // Input: two bytes (little-endian) giving the length of the list file, the list file's bytes,
 // then commands, one byte each, some followed by their own bytes (text typed, a box's answer);
@@ -11,11 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "core/about_box.h"
@@ -105,12 +108,59 @@ void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
     }
 }
 
-void CheckImport(const std::string& file) {
+// Keeps every person and note, as the reader hands them on.
+struct Collected : PeopleSink {
+    std::vector<PersonRecord> People;
+    std::vector<std::int64_t> Lines;
+    std::vector<ImportNote> Notes;
+    void Person(const PersonRecord& person, std::int64_t line) override {
+        People.push_back(person);
+        Lines.push_back(line);
+    }
+    void Note(ImportNote note) override { Notes.push_back(std::move(note)); }
+};
+
+bool SameNotes(const std::vector<ImportNote>& a, const std::vector<ImportNote>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.Line == y.Line && x.Kind == y.Kind && x.Text == y.Text;
+    });
+}
+
+// The file read whole and read in pieces of `piece` bytes give the same people and notes, or
+// the same error; people come in line order, notes too, every one at a line of the file.
+void CheckImport(const std::string& file, std::size_t piece) {
+    constexpr ReadingDay Day{2026, 12, 24};
+    std::optional<ImportedPeople> whole;
+    std::int64_t wholeError = 0;
     try {
-        CheckReadBack(ReadPeople(file).People, true);
+        whole = ReadPeople(file, Day);
     } catch (const ImportError& error) {
         Check(error.Line() >= 1);
+        wholeError = error.Line();
     }
+    Collected pieces;
+    MemorySource source(file, piece);
+    try {
+        ReadPeople(source, pieces, Day);
+        Check(whole.has_value());
+    } catch (const ImportError& error) {
+        Check(!whole && error.Line() == wholeError);
+        return;
+    }
+    std::vector<PersonRecord> someone;
+    for (const PersonRecord& person : pieces.People) {
+        if (!IsEmptyPerson(person)) {
+            someone.push_back(person);
+        }
+    }
+    Check(someone == whole->People);
+    Check(SameNotes(pieces.Notes, whole->Notes));
+    Check(std::is_sorted(pieces.Lines.begin(), pieces.Lines.end()));
+    for (std::size_t index = 0; index < pieces.Notes.size(); ++index) {
+        Check(pieces.Notes[index].Line >= 1);
+        Check(index == 0 || pieces.Notes[index - 1].Line <= pieces.Notes[index].Line);
+    }
+    CheckReadBack(whole->People, true);
 }
 
 // The same input imported into the list on disk, read in pieces of a size the input chooses
@@ -222,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(false);
     }
     const std::string rest = input.Rest();
-    CheckImport(rest);
+    CheckImport(rest, 1 + size % 7);
     try {
         CheckImportIntoTheList(rest);
     } catch (const FileError&) {
