@@ -3,6 +3,7 @@
 #include "list/person_record.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "list/code_page.h"
 
@@ -45,11 +46,31 @@ void PersonRecord::SetBlank() {
 // code page's inline tables, so that the compiler sees the whole of the work.
 PersonRecord::StoredForm PersonRecord::ToStored() const {
     StoredForm stored;
+    const char16_t* from = characters_.data();
+    unsigned char* to = stored.data();
+    // Every character below U+0100 outside U+0080..U+009F is its own byte: each field narrowed
+    // in a loop the compiler vectorises...
     for (const FieldLayout& layout : FieldLayouts) {
-        const char16_t* from = characters_.data() + layout.Offset;
-        unsigned char* to = stored.data() + layout.Offset;
-        for (int index = 0; index < layout.Width; ++index) {
-            to[index] = StoredByte(from[index]);
+        for (int index = layout.Offset; index < layout.Offset + layout.Width; ++index) {
+            to[index] = static_cast<unsigned char>(from[index]);
+        }
+    }
+    // ...then the others encoded through the code page, only in the pieces of 16 that hold any.
+    constexpr int Piece = 16;
+    for (int start = 0; start < StoredSize; start += Piece) {
+        std::uint16_t other = 1;
+        if (start + Piece <= StoredSize) {
+            other = 0;
+            for (int index = 0; index < Piece; ++index) {
+                const std::uint16_t character = from[start + index];
+                other |= static_cast<std::uint16_t>(
+                    (static_cast<std::uint16_t>(character - 0x80) < 0x20) | (character > 0xFF));
+            }
+        }
+        if (other) {
+            for (int index = start; index < std::min(start + Piece, StoredSize); ++index) {
+                to[index] = StoredByte(from[index]);
+            }
         }
     }
     return stored;
@@ -76,13 +97,12 @@ PersonRecord PersonRecord::FromStored(std::span<const unsigned char> bytes) {
     // ...then the others looked up in the table, only in the pieces of 16 bytes that hold any.
     constexpr int Piece = 16;
     for (int start = 0; start < StoredSize; start += Piece) {
-        bool high = false;
+        std::uint8_t high = 1;
         if (start + Piece <= StoredSize) {
+            high = 0;
             for (int index = 0; index < Piece; ++index) {
-                high |= (from[start + index] & 0xE0) == 0x80;
+                high |= static_cast<std::uint8_t>((from[start + index] & 0xE0) == 0x80);
             }
-        } else {
-            high = true;
         }
         if (high) {
             for (int index = start; index < std::min(start + Piece, StoredSize); ++index) {
