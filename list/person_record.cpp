@@ -4,10 +4,31 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "list/code_page.h"
 
 namespace giftkeeper {
+namespace {
+
+// Whether any of the eight bytes in `word` is 0x80..0x9F, the bytes that are not their own
+// character: a byte of `masked` is zero just where one is, and the subtraction finds a zero byte.
+constexpr bool HasHighControlByte(std::uint64_t word) {
+    const std::uint64_t masked = (word & 0xE0E0E0E0E0E0E0E0) ^ 0x8080808080808080;
+    return ((masked - 0x0101010101010101) & ~masked & 0x8080808080808080) != 0;
+}
+
+// Whether any of the four characters in `word` is not its own byte: above U+00FF, or
+// U+0080..U+009F, found as HasHighControlByte finds its bytes.
+constexpr bool HasCodedCharacter(std::uint64_t word) {
+    if ((word & 0xFF00FF00FF00FF00) != 0) {
+        return true;
+    }
+    const std::uint64_t masked = (word & 0x00E000E000E000E0) ^ 0x0080008000800080;
+    return ((masked - 0x0001000100010001) & ~masked & 0x8000800080008000) != 0;
+}
+
+}  // namespace
 
 PersonRecord::PersonRecord() {
     characters_.fill(u' ');
@@ -58,13 +79,13 @@ PersonRecord::StoredForm PersonRecord::ToStored() const {
     // ...then the others encoded through the code page, only in the pieces of 16 that hold any.
     constexpr int Piece = 16;
     for (int start = 0; start < StoredSize; start += Piece) {
-        std::uint16_t other = 1;
+        bool other = true;
         if (start + Piece <= StoredSize) {
-            other = 0;
-            for (int index = 0; index < Piece; ++index) {
-                const std::uint16_t character = from[start + index];
-                other |= static_cast<std::uint16_t>(
-                    (static_cast<std::uint16_t>(character - 0x80) < 0x20) | (character > 0xFF));
+            other = false;
+            for (int word = 0; word < Piece / 4; ++word) {
+                std::uint64_t four;
+                std::memcpy(&four, from + start + 4 * word, sizeof four);
+                other |= HasCodedCharacter(four);
             }
         }
         if (other) {
@@ -97,11 +118,13 @@ PersonRecord PersonRecord::FromStored(std::span<const unsigned char> bytes) {
     // ...then the others looked up in the table, only in the pieces of 16 bytes that hold any.
     constexpr int Piece = 16;
     for (int start = 0; start < StoredSize; start += Piece) {
-        std::uint8_t high = 1;
+        bool high = true;
         if (start + Piece <= StoredSize) {
-            high = 0;
-            for (int index = 0; index < Piece; ++index) {
-                high |= static_cast<std::uint8_t>((from[start + index] & 0xE0) == 0x80);
+            high = false;
+            for (int word = 0; word < Piece / 8; ++word) {
+                std::uint64_t eight;
+                std::memcpy(&eight, from + start + 8 * word, sizeof eight);
+                high |= HasHighControlByte(eight);
             }
         }
         if (high) {
