@@ -25,11 +25,15 @@ std::optional<Entry> KeepLowest(std::vector<Entry>& kept, std::size_t room, Entr
 }  // namespace
 
 std::string Grouped(std::int64_t number) {
-    std::string digits = std::to_string(number < 0 ? -number : number);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    std::string grouped = number < 0 ? "-" : "";
+    for (std::size_t index = 0; index < digits.size(); ++index) {
+        if (index > 0 && (digits.size() - index) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[index];
     }
-    return number < 0 ? "-" + digits : digits;
+    return grouped;
 }
 
 void NoteSummary::Add(ImportNote note) {
