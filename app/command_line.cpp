@@ -16,9 +16,10 @@ namespace {
 constexpr std::string_view ProgramName = "giftkeeper";
 
 // The export formats by the names --export takes, and those names for the help and the check.
-constexpr std::array<std::pair<std::string_view, ExportFormat>, 3> ExportFormatsByName{{
+constexpr std::array<std::pair<std::string_view, ExportFormat>, 4> ExportFormatsByName{{
     {"csv", ExportFormat::Csv},
     {"vcard", ExportFormat::VCard},
+    {"vcard3", ExportFormat::VCard3},
     {"html", ExportFormat::Html},
 }};
 constexpr std::array<std::string_view, ExportFormatsByName.size()> ExportFormats = [] {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/exchange_command.h"
+#include "exchange/note_summary.h"
 #include "exchange/stored_value.h"
 
 namespace giftkeeper {
@@ -62,8 +63,8 @@ int RunImport(const std::string& input, bool dryRun) {
         };
     }
     const ImportReport report = ImportPeople(request);
-    for (const ImportNote& note : report.Notes) {
-        Complain(report.Source + ":" + std::to_string(note.Line) + ": " + note.Text);
+    for (const std::string& line : NoteLines(report.Source, report.Notes)) {
+        Complain(line);
     }
     switch (report.Outcome) {
         case ImportOutcome::Unreadable:

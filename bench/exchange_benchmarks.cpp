@@ -13,15 +13,22 @@
 // about 2 microseconds a person out and 4 to 10 in, a cost that grew with the list's square, or
 // a sync a person, would miss them by far.
 //
+// The import's memory is measured on 1,000,000 people against its own at one person: each import
+// runs in a child of a small helper forked before anything else, since a child of the benchmark
+// itself would count the benchmark's own memory as its own.
+//
 // Runs in the working directory, which should be on a real disk: every side waits for it, and
 // the two sides of a pair run in turn, so that another program's writes slow both alike.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,16 +192,16 @@ void Import(benchmark::State& state, ExportFormat format) {
     const std::string file = "../" + ExportName(format);
     Exported(format);
     InFolder("import");
-    const Work importPeople{.Run =
-                                [&] {
-                                    const ImportedPeople imported = ReadPeople(ReadInput(file));
-                                    if (imported.People.size() != People().size() ||
-                                        !imported.Notes.empty() ||
-                                        AppendPeople(imported.People).ListInUse) {
-                                        state.SkipWithError("the import failed");
-                                    }
-                                },
-                            .Prepare = [] { std::filesystem::remove("Phone.Dat"); }};
+    const Work importPeople{
+        .Run =
+            [&] {
+                const ImportReport report = ImportPeople(ImportRequest{file, false, nullptr});
+                if (report.Count != static_cast<std::int64_t>(People().size()) ||
+                    !report.Notes.empty()) {
+                    state.SkipWithError("the import failed");
+                }
+            },
+        .Prepare = [] { std::filesystem::remove("Phone.Dat"); }};
     const Work readAndWrite{.Run = [&] {
         ReadInBlocks(file);
         WriteAndSync("../baseline.dat", list, true);
@@ -272,6 +279,128 @@ void ExportSparseCsv(benchmark::State& state) {
     Leave();
 }
 
+// ---- Memory ------------------------------------------------------------------------------------
+
+constexpr std::int32_t MillionPeople = 1000000;
+
+// The helper's end of two pipes: it reads an input's name, imports it into an empty folder of its
+// own in a child, and answers with the child's peak resident memory in bytes, or -1.
+class MeasuringHelper {
+  public:
+    void Start() {
+        int requests[2], answers[2];
+        if (pipe(requests) != 0 || pipe(answers) != 0) {
+            Fail("pipe");
+        }
+        if (fork() == 0) {
+            close(requests[1]);
+            close(answers[0]);
+            Serve(requests[0], answers[1]);
+            _exit(0);
+        }
+        close(requests[0]);
+        close(answers[1]);
+        requests_ = requests[1];
+        answers_ = answers[0];
+    }
+
+    std::int64_t PeakRss(const std::string& input) const {
+        const auto size = static_cast<std::uint32_t>(input.size());
+        std::int64_t peak = -1;
+        if (write(requests_, &size, sizeof size) != sizeof size ||
+            write(requests_, input.data(), size) != static_cast<ssize_t>(size) ||
+            read(answers_, &peak, sizeof peak) != sizeof peak) {
+            return -1;
+        }
+        return peak;
+    }
+
+  private:
+    static void Serve(int requests, int answers) {
+        for (std::uint32_t size; read(requests, &size, sizeof size) == sizeof size;) {
+            std::string input(size, '\0');
+            if (read(requests, input.data(), size) != static_cast<ssize_t>(size)) {
+                return;
+            }
+            std::filesystem::create_directories("memory");
+            std::filesystem::remove("memory/Phone.Dat");
+            const pid_t child = fork();
+            if (child == 0) {
+                const bool imported =
+                    chdir("memory") == 0 &&
+                    ImportPeople(ImportRequest{"../" + input, false, nullptr}).Outcome ==
+                        ImportOutcome::Added;
+                _exit(imported ? 0 : 1);
+            }
+            int status = 0;
+            rusage usage{};
+            wait4(child, &status, 0, &usage);
+            const std::int64_t peak = WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                          ? static_cast<std::int64_t>(usage.ru_maxrss) * 1024
+                                          : -1;
+            std::filesystem::remove("memory/Phone.Dat");
+            if (write(answers, &peak, sizeof peak) != sizeof peak) {
+                return;
+            }
+        }
+    }
+
+    int requests_ = -1;
+    int answers_ = -1;
+};
+
+MeasuringHelper& Helper() {
+    static MeasuringHelper helper;
+    return helper;
+}
+
+// A CSV of `count` people, written once, a piece at a time.
+const std::string& PeopleFile(std::int32_t count) {
+    static std::map<std::int32_t, std::string> names;
+    std::string& name = names[count];
+    if (name.empty()) {
+        name = "people-" + std::to_string(count) + ".csv";
+        const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        const std::unique_ptr<PeopleWriter> writer = MakeWriter(ExportFormat::Csv);
+        std::string text;
+        writer->Begin(text);
+        for (std::int32_t number = 1; number <= count; ++number) {
+            writer->Write(Person(number), text);
+            if (number == count) {
+                writer->End(text);
+            }
+            if (text.size() >= (1 << 20) || number == count) {
+                if (write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+                    Fail(name);
+                }
+                text.clear();
+            }
+        }
+        if (close(file) != 0) {
+            Fail(name);
+        }
+    }
+    return name;
+}
+
+void PeakRssOfImport(benchmark::State& state, std::int32_t people) {
+    const std::string& file = PeopleFile(people);
+    for (auto _ : state) {
+        const std::int64_t peak = Helper().PeakRss(file);
+        if (peak < 0) {
+            state.SkipWithError("the measured import failed");
+        }
+        state.counters["peak_rss"] = static_cast<double>(peak);
+    }
+}
+
+void PeakRssImportMillion(benchmark::State& state) {
+    PeakRssOfImport(state, MillionPeople);
+}
+void PeakRssImportOne(benchmark::State& state) {
+    PeakRssOfImport(state, 1);
+}
+
 void ExportCsv(benchmark::State& state) {
     Export(state, ExportFormat::Csv);
 }
@@ -295,6 +424,8 @@ BENCHMARK(ExportVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ImportVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ExportSparseCsv)->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(PeakRssImportMillion)->Iterations(1);
+BENCHMARK(PeakRssImportOne)->Iterations(1);
 
 int main(int argc, char** argv) {
     // Everything happens in a folder of its own below the working directory.
@@ -302,11 +433,12 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) {
         Fail("benchmark folder");
     }
+    Helper().Start();
     const int status = RunPairs(argc, argv,
                                 {{.Title = "Export of 100,000 people to CSV",
                                   .Figure = "ExportCsv",
                                   .Baseline = "reading the list, writing as many bytes, one sync",
-                                  .Goal = 20,
+                                  .Goal = 4,
                                   .InTurn = true},
                                  {.Title = "Export of 100,000 people to vCard",
                                   .Figure = "ExportVCard",
@@ -316,7 +448,7 @@ int main(int argc, char** argv) {
                                  {.Title = "Import of 100,000 people from CSV",
                                   .Figure = "ImportCsv",
                                   .Baseline = "reading the file, writing the list, one sync",
-                                  .Goal = 40,
+                                  .Goal = 6,
                                   .InTurn = true},
                                  {.Title = "Import of 100,000 people from vCard",
                                   .Figure = "ImportVCard",
@@ -327,7 +459,12 @@ int main(int argc, char** argv) {
                                   .Figure = "ExportSparseCsv",
                                   .Baseline = "reading its data, writing the two people, one sync",
                                   .Goal = 5,
-                                  .InTurn = true}});
+                                  .InTurn = true},
+                                 {.Title = "Peak memory, import of 1,000,000 people vs 1",
+                                  .Figure = "PeakRssImportMillion",
+                                  .Baseline = "PeakRssImportOne",
+                                  .Goal = 64,
+                                  .Memory = true}});
     if (chdir("..") == 0) {
         std::filesystem::remove_all(folder);
     }

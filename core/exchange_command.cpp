@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "exchange/import_flow.h"
+#include "exchange/note_summary.h"
 #include "list/exchange_files.h"
 #include "list/file_error.h"
 #include "list/file_names.h"
@@ -13,8 +15,6 @@
 namespace giftkeeper {
 namespace {
 
-// Far more than any address book: a file larger than this is not read into memory.
-constexpr std::size_t LargestInput = std::size_t(1) << 30;
 // How much of an export is gathered before it is written out.
 constexpr std::size_t ExportPiece = std::size_t(1) << 20;
 
@@ -60,45 +60,38 @@ std::int64_t WritePeople(const ListFile& list, const ExportRequest& request, For
     return people;
 }
 
-// The input read and its people, or the report says why not.
-std::optional<ImportedPeople> ReadImport(const ImportRequest& request, ImportReport& report) {
+// The flow's counts and notes into the report.
+void Reported(const ImportCounts& counts, const NoteSummary& notes, const std::string& listName,
+              ImportReport& report) {
+    report.ListName = listName;
+    report.FirstRecord = counts.First;
+    report.Count = counts.Added;
+    report.AlreadyThere = counts.AlreadyThere;
+    report.Empty = counts.Empty;
+    report.Notes = notes.Summed();
+    report.Outcome = counts.Added > 0 ? ImportOutcome::Added : ImportOutcome::NobodyToAdd;
+}
+
+AddedPerson EachPersonOf(const ImportRequest& request) {
+    if (!request.EachPerson) {
+        return {};
+    }
+    return [&request](std::int32_t number, const PersonRecord& person) {
+        request.EachPerson(number, person);
+    };
+}
+
+// Runs the import (or its preview) from `input`, filling the report; the input's own error
+// is reported as Unreadable, and nothing of it is imported.
+template <typename Flow>
+void ImportFrom(ByteSource& input, ImportReport& report, Flow flow) {
+    NoteSummary notes;
     try {
-        return ReadPeople(ReadInput(request.Input));
+        flow(input, notes);
     } catch (const ImportError& error) {
         report.Outcome = ImportOutcome::Unreadable;
         report.Problem = error.what();
         report.ProblemLine = error.Line();
-        return std::nullopt;
-    }
-}
-
-// The import into `list` once its people are read, or, without a list, what a dry run on the
-// working folder finds: none there yet.
-void AddPeople(ListFile* list, const ImportRequest& request, const ImportedPeople& imported,
-               ImportReport& report) {
-    const std::vector<PersonRecord>& people = imported.People;
-    report.Notes = imported.Notes;
-    if (people.empty()) {
-        report.Outcome = ImportOutcome::NobodyToAdd;
-        if (list) {
-            report.ListName = list->Name();
-        }
-        return;
-    }
-    if (request.DryRun) {
-        report.FirstRecord = list ? list->NextAppendedNumber() : 1;
-        report.ListName = list ? list->Name() : std::string(CreatedListName);
-    } else {
-        report.FirstRecord = list->AppendRecords(people);
-        report.ListName = list->Name();
-    }
-    report.Count = static_cast<std::int64_t>(people.size());
-    report.Outcome = ImportOutcome::Added;
-    if (request.EachPerson) {
-        for (std::size_t index = 0; index < people.size(); ++index) {
-            request.EachPerson(report.FirstRecord + static_cast<std::int64_t>(index),
-                               people[index]);
-        }
     }
 }
 
@@ -159,66 +152,74 @@ ExportReport ExportPerson(const ListFile& list, const PersonRecord& person,
         [&] { return WritePeople(list, request, [&](const auto& write) { write(person); }); });
 }
 
-std::string ReadInput(const std::string& input) {
-    InputFile file(input);
-    std::string bytes;
-    std::vector<unsigned char> block(1 << 16);
-    for (;;) {
-        const std::size_t got = file.Read(block.data(), block.size());
-        if (got == 0) {
-            return bytes;
+ImportReport ImportPeople(ByteSource& input, const ImportRequest& request, std::int32_t chunk) {
+    return ReportedImport(request, [&](ImportReport& report) {
+        const ReadingDay today = LocalToday();
+        const AddedPerson each = EachPersonOf(request);
+        if (request.DryRun) {
+            const std::optional<ListFile> list = OpenListForReading();
+            ImportFrom(input, report, [&](ByteSource& source, NoteSummary& notes) {
+                const ImportCounts counts =
+                    PreviewImport(list ? &*list : nullptr, source, today, notes, each);
+                Reported(counts, notes, list ? list->Name() : std::string(CreatedListName), report);
+            });
+            return;
         }
-        bytes.append(reinterpret_cast<const char*>(block.data()), got);
-        if (bytes.size() > LargestInput) {
-            throw FileError(file.Name(), "is larger than 1 GiB, too large to import");
+        // Locked as a window locks it: never beside a window on the same list. When there is
+        // none yet, it is created only when someone is to be written.
+        std::optional<ListFile> list;
+        if (!FindList().Name.empty()) {
+            list = ListFile::OpenLocked();
+            if (!list) {
+                report.Outcome = ImportOutcome::ListInUse;
+                return;
+            }
         }
-    }
-}
-
-Appended AppendPeople(std::span<const PersonRecord> people) {
-    // Locked as a window locks it: never beside a window on the same list.
-    std::optional<ListFile> list = ListFile::OpenLocked();
-    if (!list) {
-        Appended inUse;
-        inUse.ListInUse = true;
-        return inUse;
-    }
-    Appended appended{false, list->AppendRecords(people), list->Name()};
-    list->Close();
-    return appended;
+        struct HeldElsewhere {};
+        const ImportTarget target{list ? &*list : nullptr, [&]() -> ListFile& {
+                                      if (!list) {
+                                          list = ListFile::OpenLocked();
+                                          if (!list) {
+                                              throw HeldElsewhere();
+                                          }
+                                      }
+                                      return *list;
+                                  }};
+        try {
+            ImportFrom(input, report, [&](ByteSource& source, NoteSummary& notes) {
+                const ImportCounts counts = ImportInto(target, source, today, notes, each, chunk);
+                Reported(counts, notes, list ? list->Name() : std::string(CreatedListName), report);
+            });
+        } catch (const HeldElsewhere&) {
+            report.Outcome = ImportOutcome::ListInUse;
+            return;
+        }
+        if (list) {
+            list->Close();
+        }
+    });
 }
 
 ImportReport ImportPeople(const ImportRequest& request) {
     return ReportedImport(request, [&](ImportReport& report) {
-        const std::optional<ImportedPeople> imported = ReadImport(request, report);
-        if (!imported) {
-            return;
-        }
-        if (imported->People.empty() || request.DryRun) {
-            std::optional<ListFile> list;
-            if (!imported->People.empty()) {
-                list = OpenListForReading();
-            }
-            AddPeople(list ? &*list : nullptr, request, *imported, report);
-            return;
-        }
-        // Locked as a window locks it: never beside a window on the same list.
-        std::optional<ListFile> list = ListFile::OpenLocked();
-        if (!list) {
-            report.Notes = imported->Notes;
-            report.Outcome = ImportOutcome::ListInUse;
-            return;
-        }
-        AddPeople(&*list, request, *imported, report);
-        list->Close();
+        InputSource input(request.Input);
+        report = ImportPeople(input, request);
     });
 }
 
 ImportReport ImportPeople(ListFile& list, const ImportRequest& request) {
     return ReportedImport(request, [&](ImportReport& report) {
-        if (const std::optional<ImportedPeople> imported = ReadImport(request, report)) {
-            AddPeople(&list, request, *imported, report);
-        }
+        InputSource input(request.Input);
+        const ReadingDay today = LocalToday();
+        const AddedPerson each = EachPersonOf(request);
+        ImportFrom(input, report, [&](ByteSource& source, NoteSummary& notes) {
+            const ImportCounts counts =
+                request.DryRun
+                    ? PreviewImport(&list, source, today, notes, each)
+                    : ImportInto(ImportTarget{&list, [&list]() -> ListFile& { return list; }},
+                                 source, today, notes, each);
+            Reported(counts, notes, list.Name(), report);
+        });
     });
 }
 

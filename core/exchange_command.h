@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "exchange/exchange.h"
+#include "exchange/people_reader.h"
+#include "list/exchange_files.h"
 #include "list/list_file.h"
+#include "list/record_appender.h"
 
 namespace giftkeeper {
 
@@ -78,15 +80,20 @@ struct ImportReport {
     // The record number of the first person added, and how many were.
     std::int64_t FirstRecord = 0;
     std::int64_t Count = 0;
-    // Values stored other than given, columns and properties left out, each at its line.
+    // The people left out: already on the list (or earlier in the input), and empty ones.
+    std::int64_t AlreadyThere = 0;
+    std::int64_t Empty = 0;
+    // What the user should know, in line order and summed up (note_summary.h): values stored
+    // other than given, what was left out and why. Line 0 for a note on no one line.
     std::vector<ImportNote> Notes;
     std::string Problem;
     std::int64_t ProblemLine = 0;  // the input's line for Unreadable; 0 otherwise
 };
 
-// Imports into the list of the working folder, locked as a window locks it and created as
-// start-up creates it; a dry run opens it for reading only and never creates it. All the people
-// go in one write and one sync, after the last record.
+// Imports into the list of the working folder, locked as a window locks it; a list is created
+// as start-up creates it only when someone is to be written. A dry run opens the list for
+// reading only and never creates it. The people are read, checked and appended a chunk at a
+// time, with one sync at the end; whatever fails takes the list back to its old length.
 ImportReport ImportPeople(const ImportRequest& request);
 
 // Imports into `list`, which the caller has open and locked, after its last record.
@@ -94,18 +101,23 @@ ImportReport ImportPeople(ListFile& list, const ImportRequest& request);
 
 // ---- The steps, for the tests that crash and fail them ---------------------------------------
 
-// The whole of a file, or of standard input for "-"; throws FileError.
-std::string ReadInput(const std::string& input);
+// What an import reads: a file, or standard input for "-", a piece at a time.
+class InputSource : public ByteSource {
+  public:
+    // Opens it; throws FileError.
+    explicit InputSource(const std::string& input) : file_(input) {}
+    std::size_t Read(char* into, std::size_t room) override {
+        return file_.Read(reinterpret_cast<unsigned char*>(into), room);
+    }
+    bool Rewind() override { return false; }
 
-struct Appended {
-    bool ListInUse = false;  // another Giftkeeper has the list; nothing was written
-    std::int32_t First = 0;  // the record number of the first person added
-    std::string ListName;
+  private:
+    InputFile file_;
 };
 
-// Appends `people` after the last record of the list of the working folder, creating the list
-// as start-up does when there is none. Throws FileError, leaving the list as it was.
-Appended AppendPeople(std::span<const PersonRecord> people);
+// ImportPeople(request) from `input`, already open; `chunk` records a write.
+ImportReport ImportPeople(ByteSource& input, const ImportRequest& request,
+                          std::int32_t chunk = RecordAppender::DefaultChunk);
 
 // The list of the working folder, for reading only; nothing when there is none.
 std::optional<ListFile> OpenListForReading();

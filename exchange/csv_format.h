@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "exchange/people_format.h"
+#include "exchange/people_reader.h"
+#include "exchange/text_input.h"
 
 namespace giftkeeper {
 
@@ -17,9 +19,12 @@ class CsvWriter : public PeopleWriter {
     void End(std::string&) override {}
 };
 
-// Columns are matched to fields by name, in any letter case and any order; a column of no
-// field is noted and left out. A row with more cells than the header is an error, one with
-// fewer leaves the rest empty; a blank line is skipped.
-ImportedPeople ReadCsv(std::string_view text);
+// Reads the people of a CSV input. Its header row tells the separator (`,` `;` or tab) and
+// whose export it is: the list's own, whose columns are matched to fields by name in any
+// letter case and order, or an address book's (Google Contacts, either header; Outlook;
+// Thunderbird), whose columns are read by what they mean. The columns of no meaning here are
+// noted, all in one. A row with more cells than the header is an error unless they are empty,
+// one with fewer leaves the rest empty; a blank line is skipped.
+void ReadCsv(TextInput& input, PeopleSink& sink, ReadingDay today);
 
 }  // namespace giftkeeper

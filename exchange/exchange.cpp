@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The names of the fields outside the program, and which reader and writer a format has.
+// The names of the fields outside the program, and which writer a format has.
 #include "exchange/exchange.h"
 
 #include <array>
@@ -10,20 +10,6 @@
 #include "text/ascii.h"
 
 namespace giftkeeper {
-namespace {
-
-bool StartsWithVCard(std::string_view text) {
-    text = WithoutByteOrderMark(text);
-    const auto start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos) {
-        return false;
-    }
-    constexpr std::string_view Begin = "begin:vcard";
-    return EqualIgnoringAsciiCase(text.substr(start, Begin.size()), Begin);
-}
-
-}  // namespace
-
 const std::string& ColumnName(Field field) {
     static const std::array<std::string, FieldCount> names = {
         "Name",  "Age",         "Relation",     "Home Phone", "Work Phone", "E-Mail", "Comments",
@@ -38,6 +24,8 @@ std::unique_ptr<PeopleWriter> MakeWriter(ExportFormat format) {
             return std::make_unique<CsvWriter>();
         case ExportFormat::VCard:
             return std::make_unique<VCardWriter>();
+        case ExportFormat::VCard3:
+            return std::make_unique<VCardWriter>(VCardWriter::Version::V3);
         case ExportFormat::Html:
             return std::make_unique<HtmlPageWriter>();
     }
@@ -55,14 +43,6 @@ std::string ExportPeople(ExportFormat format, std::span<const PersonRecord> peop
     }
     writer->End(out);
     return out;
-}
-
-ImportedPeople ReadPeople(std::string_view bytes) {
-    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos ||
-        bytes == Utf8ByteOrderMark) {
-        throw ImportError(1, "the file is empty");
-    }
-    return StartsWithVCard(bytes) ? ReadVCards(bytes) : ReadCsv(bytes);
 }
 
 }  // namespace giftkeeper

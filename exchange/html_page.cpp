@@ -10,6 +10,8 @@ namespace giftkeeper {
 namespace {
 
 constexpr std::string_view Title = "Glimmerday List";
+// The heading of a person whose name is empty, so that their block still has one.
+constexpr std::string_view Nameless = "(no name)";
 
 // The page asks for nothing from outside and runs nothing: the policy forbids every fetch and
 // every script, and allows only the style sheet written into it.
@@ -22,10 +24,13 @@ constexpr std::string_view Head = R"(<!DOCTYPE html>
 <title>Glimmerday List</title>
 <style>
 body { font-family: sans-serif; margin: 2em; color: #000; background: #fff; }
+/* A word longer than the line (a pasted link) breaks rather than run off the page. */
+.person { overflow-wrap: anywhere; word-wrap: break-word; }
 h1 { font-size: 1.6em; margin: 0 0 1em; }
 .person { border: 1px solid #999; border-radius: 4px; padding: 0.6em 1em; margin: 0 0 1em;
           break-inside: avoid; page-break-inside: avoid; }
 .person h2 { font-size: 1.2em; margin: 0 0 0.2em; }
+.person h2.nameless { font-style: italic; font-weight: normal; color: #555; }
 .who { margin: 0 0 0.6em; color: #333; }
 .sizes { border-collapse: collapse; margin: 0 0 0.6em; }
 .sizes th, .sizes td { border: 1px solid #999; padding: 0.15em 0.6em; text-align: left; }
@@ -108,8 +113,10 @@ void HtmlPageWriter::Begin(std::string& out) {
 }
 
 void HtmlPageWriter::Write(const PersonRecord& person, std::string& out) {
-    out += "<section class=\"person\">\n<h2>";
-    out += Shown(person, Field::Name);
+    const std::string name = Shown(person, Field::Name);
+    out += name.empty()
+               ? "<section class=\"person\">\n<h2 class=\"nameless\">" + std::string(Nameless)
+               : "<section class=\"person\">\n<h2>" + name;
     out += "</h2>\n";
     const std::string relation = Shown(person, Field::Relation);
     const std::string age = Shown(person, Field::Age);

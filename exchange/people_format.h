@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the formats share: the fields' names outside the program, the writer each format has,
-// and what a reader gives back (the people, the notes for the user, the error that stops it).
-// Every export is UTF-8; every import is read as UTF-8 and stored by the window's rules
+// What the formats share: the fields' names outside the program and the writer each format
+// has. What a reader gives back (the people, the notes for the user, the error that stops it)
+// is in people_reader.h. Every export is UTF-8; every import is stored by the window's rules
 // (stored_value.h), each value it had to change noted.
 #pragma once
 
-#include <cstdint>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "list/person_record.h"
 
@@ -26,29 +23,6 @@ class PeopleWriter {
     virtual void Begin(std::string& out) = 0;
     virtual void Write(const PersonRecord& person, std::string& out) = 0;
     virtual void End(std::string& out) = 0;
-};
-
-// Something an import did that the user should know of, at a line of the file: a value
-// stored other than it was given, a column or property left out.
-struct ImportNote {
-    std::int64_t Line;
-    std::string Text;
-};
-
-struct ImportedPeople {
-    std::vector<PersonRecord> People;
-    std::vector<ImportNote> Notes;
-};
-
-// Input that cannot be imported; nothing of it is.
-class ImportError : public std::runtime_error {
-  public:
-    ImportError(std::int64_t line, const std::string& message)
-        : std::runtime_error(message), line_(line) {}
-    std::int64_t Line() const { return line_; }
-
-  private:
-    std::int64_t line_;
 };
 
 }  // namespace giftkeeper

@@ -154,6 +154,21 @@ std::size_t InvalidUtf8At(std::string_view text) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
+    // Most text is ASCII, a byte a unit: such text goes straight in, in loops without an early
+    // exit, which the compiler vectorises.
+    char16_t bits = 0;
+    for (const char16_t unit : text) {
+        bits |= unit;
+    }
+    if (bits < 0x80) {
+        const std::size_t at = out.size();
+        out.resize(at + text.size());
+        char* to = out.data() + at;
+        for (std::size_t index = 0; index < text.size(); ++index) {
+            to[index] = static_cast<char>(text[index]);
+        }
+        return;
+    }
     // Room for the longest form first, three bytes a unit, then cut to what was written.
     const std::size_t start = out.size();
     out.resize(start + 3 * text.size());

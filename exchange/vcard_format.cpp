@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/person_draft.h"
 #include "exchange/stored_value.h"
 #include "list/code_page.h"
 #include "text/ascii.h"
@@ -96,7 +97,8 @@ struct Parameter {
 
 struct Property {
     std::int64_t Line = 0;
-    std::string Name;  // upper case, without its group
+    std::string Group;  // upper case: "ITEM1" of "item1.TEL", or empty
+    std::string Name;   // upper case, without its group
     std::vector<Parameter> Parameters;
     std::string Value;
 
@@ -108,6 +110,10 @@ struct Property {
             }
         }
         return std::nullopt;
+    }
+    bool HasParameter(std::string_view parameter) const {
+        return std::any_of(Parameters.begin(), Parameters.end(),
+                           [&](const Parameter& each) { return each.Name == parameter; });
     }
     // Whether a parameter `parameter` has `value`, in any letter case.
     bool Has(std::string_view parameter, std::string_view value) const {
@@ -174,7 +180,8 @@ std::optional<Property> ParseProperty(std::string_view line, std::int64_t number
     const std::vector<std::string_view> parts = SplitOutsideQuotes(line.substr(0, colon), ';');
     std::string_view name = parts[0];
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
-        name.remove_prefix(dot + 1);  // a group: "item1.TEL"
+        property.Group = AsciiUpperCase(name.substr(0, dot));  // a group: "item1.TEL"
+        name.remove_prefix(dot + 1);
     }
     property.Name = AsciiUpperCase(name);
     for (std::size_t index = 1; index < parts.size(); ++index) {
@@ -230,31 +237,36 @@ std::string QuotedPrintableDecoded(std::string_view text) {
     return decoded;
 }
 
-// The property's value as UTF-8, its transfer encoding and character set undone; escapes stay.
-std::string DecodedValue(const Property& property) {
-    std::string bytes = property.Has("ENCODING", "QUOTED-PRINTABLE")
-                            ? QuotedPrintableDecoded(property.Value)
-                            : property.Value;
+// The property's value as UTF-8 with its transfer encoding undone; escapes stay. The input
+// was decoded as a whole, so a character set applies to quoted-printable bytes only; bytes that
+// are no UTF-8 are read as Windows-1252, and `recoded` says so.
+std::string DecodedValue(const Property& property, bool& recoded) {
+    recoded = false;
     const std::string_view charset = property.First("CHARSET").value_or("UTF-8");
     const bool windows = EqualIgnoringAsciiCase(charset, "WINDOWS-1252") ||
                          EqualIgnoringAsciiCase(charset, "CP1252");
-    if (windows || EqualIgnoringAsciiCase(charset, "ISO-8859-1") ||
-        EqualIgnoringAsciiCase(charset, "LATIN1")) {
-        std::u16string text;
-        for (const char byte : bytes) {
-            const auto value = static_cast<unsigned char>(byte);
-            text += windows ? DecodeByte(value) : static_cast<char16_t>(value);
-        }
-        bytes.clear();
-        AppendUtf8(text, bytes);
-    } else if (!EqualIgnoringAsciiCase(charset, "UTF-8") &&
-               !EqualIgnoringAsciiCase(charset, "US-ASCII")) {
+    const bool latin1 =
+        EqualIgnoringAsciiCase(charset, "ISO-8859-1") || EqualIgnoringAsciiCase(charset, "LATIN1");
+    if (!windows && !latin1 && !EqualIgnoringAsciiCase(charset, "UTF-8") &&
+        !EqualIgnoringAsciiCase(charset, "US-ASCII")) {
         throw ImportError(property.Line, "the character set " + std::string(charset) +
                                              " is not one Giftkeeper reads");
     }
-    if (InvalidUtf8At(bytes) != std::string::npos) {
-        throw ImportError(property.Line, "this value is not UTF-8 text");
+    if (!property.Has("ENCODING", "QUOTED-PRINTABLE")) {
+        return property.Value;
     }
+    std::string bytes = QuotedPrintableDecoded(property.Value);
+    if (!windows && !latin1 && InvalidUtf8At(bytes) == std::string::npos) {
+        return bytes;
+    }
+    recoded = !windows && !latin1;
+    std::u16string text;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        text += latin1 ? static_cast<char16_t>(value) : DecodeByte(value);
+    }
+    bytes.clear();
+    AppendUtf8(text, bytes);
     return bytes;
 }
 
@@ -328,18 +340,56 @@ struct Card {
     std::vector<Property> Properties;
 };
 
+bool IsQuotedPrintable(std::string_view line) {
+    const std::size_t colon = ValueColon(line);
+    return colon != std::string_view::npos &&
+           ContainsIgnoringCase(line.substr(0, colon), "QUOTED-PRINTABLE");
+}
+
+// Reads the input card by card; a card is read again from its beginning when the text in hand
+// ends inside it, so that no more than the card is held.
 class CardReader {
   public:
-    explicit CardReader(std::string_view text) : text_(text) {}
+    explicit CardReader(TextInput& input) : input_(input) {}
 
-    // Reads the next card into `card`; false when the file has no more.
+    // Reads the next card into `card`; false when the input has no more.
     bool NextCard(Card& card) {
+        for (;;) {
+            text_ = input_.Rest();
+            atEnd_ = input_.AtEnd();
+            position_ = 0;
+            next_line_ = line_;
+            kept_ = 0;
+            kept_line_ = line_;
+            try {
+                const bool found = Parse(card);
+                input_.Take(std::min(position_, text_.size()));
+                line_ = next_line_;
+                return found;
+            } catch (const MoreTextNeeded&) {
+                input_.Take(kept_);  // the blank lines before the card are done with
+                line_ = kept_line_;
+                input_.Fill();
+            }
+        }
+    }
+
+  private:
+    bool Parse(Card& card) {
         bool inCard = false;
         bool base64 = false;
-        while (position_ < text_.size()) {
+        bool version21 = false;
+        while (position_ < text_.size() || !atEnd_) {
+            if (position_ >= text_.size()) {
+                throw MoreTextNeeded{};
+            }
             const std::int64_t number = next_line_;
-            const std::string line = LogicalLine(inCard && version21_);
+            const std::string line = LogicalLine(inCard && version21);
             if (line.find_first_not_of(" \t") == std::string::npos) {
+                if (!inCard) {
+                    kept_ = std::min(position_, text_.size());
+                    kept_line_ = next_line_;
+                }
                 continue;
             }
             std::optional<Property> property = ParseProperty(line, number);
@@ -360,19 +410,19 @@ class CardReader {
                 }
                 inCard = true;
                 card.Line = number;
-                ++card.Number;
+                card.Number = number_ + 1;
                 card.Properties.clear();
-                version21_ = false;
                 continue;
             }
             if (!inCard) {
                 throw ImportError(number, "a vCard file must begin each card with BEGIN:VCARD");
             }
             if (property->Name == "END" && vcard) {
+                ++number_;
                 return true;
             }
             if (property->Name == "VERSION") {
-                version21_ = property->Value == "2.1";
+                version21 = property->Value == "2.1";
             }
             base64 = property->Has("ENCODING", "BASE64") || property->Has("ENCODING", "B");
             card.Properties.push_back(std::move(*property));
@@ -383,17 +433,26 @@ class CardReader {
         return false;
     }
 
-  private:
     // The next physical line, without its line end.
     std::string_view PhysicalLine() {
-        std::size_t end = text_.find_first_of("\r\n", position_);
-        if (end == std::string_view::npos) {
+        std::size_t end = position_;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') {
+            ++end;
+        }
+        if (end == text_.size()) {
+            if (!atEnd_) {
+                throw MoreTextNeeded{};
+            }
             end = text_.size();
         }
         const std::string_view line = text_.substr(position_, end - position_);
-        if (end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() &&
-            text_[end + 1] == '\n') {
-            ++end;
+        if (end < text_.size() && text_[end] == '\r') {
+            if (end + 1 >= text_.size() && !atEnd_) {
+                throw MoreTextNeeded{};
+            }
+            if (end + 1 < text_.size() && text_[end + 1] == '\n') {
+                ++end;
+            }
         }
         position_ = end + 1;
         ++next_line_;
@@ -401,32 +460,54 @@ class CardReader {
     }
 
     bool NextLineFolded() const {
-        return position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t');
+        if (position_ >= text_.size()) {
+            if (!atEnd_) {
+                throw MoreTextNeeded{};
+            }
+            return false;
+        }
+        return text_[position_] == ' ' || text_[position_] == '\t';
     }
 
     // The next content line with its folded lines joined, and, for quoted-printable, its soft
-    // line breaks. vCard 2.1 keeps the white space that begins a folded line; 3.0 and 4.0 drop
-    // it.
+    // line breaks ("=" at a line's end), with or without a folding space after them. vCard 2.1
+    // keeps the white space that begins a folded line; 3.0 and 4.0 drop it.
     std::string LogicalLine(bool version21) {
         std::string line(PhysicalLine());
-        while (NextLineFolded()) {
-            line += PhysicalLine().substr(version21 ? 0 : 1);
-        }
-        const std::size_t colon = ValueColon(line);
-        if (colon != std::string::npos &&
-            ContainsIgnoringCase(std::string_view(line).substr(0, colon), "QUOTED-PRINTABLE")) {
-            while (line.ends_with('=') && position_ < text_.size()) {
-                line.pop_back();
-                line += PhysicalLine();
+        bool quotedPrintable = IsQuotedPrintable(line);
+        for (;;) {
+            if (quotedPrintable) {
+                const std::size_t last = line.find_last_not_of(" \t");
+                if (last != std::string::npos && line[last] == '=' && position_ < text_.size()) {
+                    line.resize(last);
+                    std::string_view next = PhysicalLine();
+                    if (next.starts_with(' ') || next.starts_with('\t')) {
+                        next.remove_prefix(1);
+                    }
+                    line += next;
+                    continue;
+                }
+                if (last != std::string::npos && line[last] == '=' && !atEnd_) {
+                    throw MoreTextNeeded{};
+                }
             }
+            if (!NextLineFolded()) {
+                return line;
+            }
+            line += PhysicalLine().substr(version21 ? 0 : 1);
+            quotedPrintable = quotedPrintable || IsQuotedPrintable(line);
         }
-        return line;
     }
 
+    TextInput& input_;
     std::string_view text_;
+    bool atEnd_ = false;
     std::size_t position_ = 0;
-    std::int64_t next_line_ = 1;
-    bool version21_ = false;
+    std::int64_t line_ = 1;       // of the first line not yet taken
+    std::int64_t next_line_ = 1;  // of the line at `position_`
+    std::size_t kept_ = 0;        // how much of `text_` is blank lines done with
+    std::int64_t kept_line_ = 1;
+    int number_ = 0;  // cards read
 };
 
 std::optional<Field> ExtensionField(const std::string& name) {
@@ -439,165 +520,289 @@ std::optional<Field> ExtensionField(const std::string& name) {
     return std::nullopt;
 }
 
-struct Phone {
-    const Property* Tel;
-    bool Home;
-    bool Work;
+// ---- One card into one person, in steps: the sources chosen, drafted, stored, reported -----
+
+struct LeftOutProperty {
+    std::string Name;
+    int Times;
+    std::int64_t Line;
 };
 
-// Reads one card into a person; notes what it changed or left out.
-PersonRecord ReadCard(const Card& card, ImportedPeople& imported) {
-    const Property* version = nullptr;
-    for (const Property& property : card.Properties) {
-        if (property.Name == "VERSION") {
-            version = &property;
+// What a card gives: the property for each field, the name's parts, every e-mail and phone,
+// the birthday, and what is left out.
+struct CardSources {
+    bool Version21 = false;
+    std::array<const Property*, FieldCount> Fields{};
+    const Property* StructuredName = nullptr;
+    const Property* Birthday = nullptr;
+    std::vector<const Property*> EMails, Phones;
+    std::map<std::string, std::string_view> Labels;  // Apple's X-ABLabel of each group
+    std::vector<LeftOutProperty> LeftOut;
+};
+
+// Properties about the card rather than the person: read by nobody, noted never.
+bool IsAboutTheCard(const std::string& name) {
+    return name == "VERSION" || name == "UID" || name == "PRODID" || name == "REV" ||
+           name == "X-ABLABEL";
+}
+
+void CountLeftOut(const Property& property, CardSources& sources) {
+    for (LeftOutProperty& each : sources.LeftOut) {
+        if (each.Name == property.Name) {
+            ++each.Times;
+            return;
         }
     }
-    const bool version21 = version && version->Value == "2.1";
-    const auto where = [&card] { return "card " + std::to_string(card.Number) + ", "; };
+    sources.LeftOut.push_back({property.Name, 1, property.Line});
+}
 
-    std::array<const Property*, FieldCount> sources{};
-    const Property* structuredName = nullptr;
-    std::vector<Phone> phones;
-    std::map<std::string, int> leftOut;
+CardSources ChooseSources(const Card& card) {
+    CardSources sources;
+    for (const Property& property : card.Properties) {
+        if (property.Name == "VERSION") {
+            sources.Version21 = property.Value == "2.1";
+        } else if (property.Name == "X-ABLABEL" && !property.Group.empty()) {
+            sources.Labels.emplace(property.Group, property.Value);
+        }
+    }
     for (const Property& property : card.Properties) {
         std::optional<Field> field;
-        if (property.Name == "VERSION") {
+        if (IsAboutTheCard(property.Name)) {
             continue;
         } else if (property.Name == "FN") {
             field = Field::Name;
-        } else if (property.Name == "N") {
-            if (structuredName) {
-                ++leftOut["N"];
-            } else {
-                structuredName = &property;
-            }
+        } else if (property.Name == "N" && !sources.StructuredName) {
+            sources.StructuredName = &property;
             continue;
         } else if (property.Name == "EMAIL") {
-            field = Field::EMail;
+            sources.EMails.push_back(&property);
+            continue;
+        } else if (property.Name == "TEL") {
+            sources.Phones.push_back(&property);
+            continue;
+        } else if (property.Name == "BDAY" && !sources.Birthday) {
+            sources.Birthday = &property;
+            continue;
         } else if (property.Name == "NOTE") {
             field = Field::Comments;
-        } else if (property.Name == "TEL") {
-            phones.push_back(
-                {&property, property.Has("TYPE", "HOME"), property.Has("TYPE", "WORK")});
-            continue;
         } else {
             field = ExtensionField(property.Name);
         }
-        if (field && !sources[static_cast<int>(*field)]) {
-            sources[static_cast<int>(*field)] = &property;
+        if (field && !sources.Fields[static_cast<int>(*field)]) {
+            sources.Fields[static_cast<int>(*field)] = &property;
         } else {
-            ++leftOut[property.Name];
+            CountLeftOut(property, sources);
         }
     }
-    // The phones: the first of each type, then those of neither type where room is left.
-    auto& home = sources[static_cast<int>(Field::HomePhone)];
-    auto& work = sources[static_cast<int>(Field::WorkPhone)];
-    for (Phone& phone : phones) {
-        if (phone.Home && !home) {
-            home = std::exchange(phone.Tel, nullptr);
-        } else if (phone.Work && !phone.Home && !work) {
-            work = std::exchange(phone.Tel, nullptr);
+    return sources;
+}
+
+// vCard 4.0's PREF=n, lowest first; 3.0's TYPE=pref and 2.1's bare PREF.
+int RankOf(const Property& property) {
+    if (const auto pref = property.First("PREF")) {
+        int rank = 0;
+        for (const char digit : *pref) {
+            if (digit < '0' || digit > '9' || rank > 100) {
+                return PreferredRank;
+            }
+            rank = rank * 10 + (digit - '0');
+        }
+        return std::max(rank, PreferredRank);
+    }
+    return property.Has("TYPE", "PREF") ? PreferredRank : PlainRank;
+}
+
+PhoneKind KindOf(const Property& tel, const CardSources& sources) {
+    if (const auto label = sources.Labels.find(tel.Group); label != sources.Labels.end()) {
+        if (const std::optional<PhoneKind> kind = PhoneKindOfLabel(label->second)) {
+            return *kind;
         }
     }
-    for (Phone& phone : phones) {
-        if (phone.Tel && !phone.Home && !phone.Work) {
-            if (!home) {
-                home = std::exchange(phone.Tel, nullptr);
-            } else if (!work) {
-                work = std::exchange(phone.Tel, nullptr);
+    if (tel.Has("TYPE", "FAX") || tel.Has("TYPE", "PAGER")) {
+        return PhoneKind::FaxOrPager;
+    }
+    if (tel.Has("TYPE", "HOME")) {
+        return PhoneKind::Home;
+    }
+    if (tel.Has("TYPE", "WORK")) {
+        return PhoneKind::Work;
+    }
+    if (tel.Has("TYPE", "CELL") || tel.Has("TYPE", "MOBILE") || tel.Has("TYPE", "IPHONE")) {
+        return PhoneKind::Mobile;
+    }
+    return PhoneKind::Other;
+}
+
+// Whether every word of `words` is a word of `name`: an N that says no more than the FN.
+bool SaysNoMore(const std::string& words, const std::string& name) {
+    std::vector<std::string_view> known;
+    for (std::string_view rest = name; !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        known.push_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    for (std::string_view rest = words; !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        if (std::find(known.begin(), known.end(), rest.substr(0, space)) == known.end()) {
+            return false;
+        }
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    return true;
+}
+
+// An N whose family name is the FN as written and whose other parts are empty, as this
+// program's 3.0 cards have it: N repeats the name exactly, commas and spaces included.
+bool IsWholeFamilyName(const Property& structured, const Property& full) {
+    bool recoded = false;
+    return DecodedValue(structured, recoded) == DecodedValue(full, recoded) + ";;;;";
+}
+
+class CardDrafter {
+  public:
+    CardDrafter(const CardSources& sources, PersonDraft& draft)
+        : sources_(sources), draft_(draft) {}
+
+    void Draft(const Card& card) {
+        draft_.Begin(card.Line, "card " + std::to_string(card.Number) + ", ");
+        for (const Field field : AllFields) {
+            if (const Property* property = sources_.Fields[static_cast<int>(field)]) {
+                draft_.SetField(field, Text(*property), property->Line);
             }
         }
-        if (phone.Tel) {
-            ++leftOut["TEL"];
+        DraftName();
+        for (const Property* email : sources_.EMails) {
+            draft_.AddEMail(Text(*email), RankOf(*email), email->Line);
         }
-    }
-    if (structuredName && sources[static_cast<int>(Field::Name)]) {
-        ++leftOut["N"];
-    }
-    if (!sources[static_cast<int>(Field::Name)] && !structuredName) {
-        throw ImportError(card.Line,
-                          "card " + std::to_string(card.Number) + " has no name (no FN or N)");
+        for (const Property* tel : sources_.Phones) {
+            std::string number = Text(*tel);
+            if (tel->Has("VALUE", "URI") && EqualIgnoringAsciiCase(number.substr(0, 4), "TEL:")) {
+                number.erase(0, 4);
+            }
+            draft_.AddPhone(number, KindOf(*tel, sources_), RankOf(*tel), tel->Line);
+        }
+        DraftBirthday();
     }
 
-    PersonRecord person;
-    const auto set = [&](Field field, const std::string& value, std::int64_t line) {
-        if (SetImported(person, field, value)) {
-            imported.Notes.push_back({line, where() + StoredNote(person, field)});
+  private:
+    // The value as text: escapes undone, except in a URI ("tel:", "mailto:").
+    std::string Text(const Property& property) {
+        bool recoded = false;
+        const std::string value = DecodedValue(property, recoded);
+        if (recoded) {
+            draft_.Note(property.Line, {},
+                        property.Name + " is not UTF-8 text; read as Windows-1252");
         }
-    };
-    for (Field field : AllFields) {
-        const Property* property = sources[static_cast<int>(field)];
+        return property.Has("VALUE", "URI") ? value : Unescaped(value, sources_.Version21);
+    }
+
+    // FN, or N where FN is missing or empty; an N beside an FN is noted only if it says more.
+    void DraftName() {
+        const Property* structured = sources_.StructuredName;
+        if (!structured) {
+            return;
+        }
+        bool recoded = false;
+        const std::string parts =
+            NameFromParts(DecodedValue(*structured, recoded), sources_.Version21);
+        const Property* full = sources_.Fields[static_cast<int>(Field::Name)];
+        const std::string name = full ? Text(*full) : std::string();
+        if (name.find_first_not_of(" \t") == std::string::npos) {
+            draft_.AddNamePart(parts);
+        } else if (!SaysNoMore(parts, name) && !IsWholeFamilyName(*structured, *full)) {
+            draft_.Note(structured->Line, "N left out", "N left out");
+        }
+    }
+
+    void DraftBirthday() {
+        const Property* property = sources_.Birthday;
         if (!property) {
-            continue;
+            return;
         }
-        const std::string value = DecodedValue(*property);
-        const bool uri = property->Has("VALUE", "URI");
-        if (uri && EqualIgnoringAsciiCase(std::string_view(value).substr(0, 4), "TEL:")) {
-            set(field, value.substr(4), property->Line);
-        } else {
-            set(field, uri ? value : Unescaped(value, version21), property->Line);
-        }
-    }
-    if (!sources[static_cast<int>(Field::Name)]) {
-        set(Field::Name, NameFromParts(DecodedValue(*structuredName), version21),
-            structuredName->Line);
-    }
-    if (!leftOut.empty()) {
-        std::string names;
-        int count = 0;
-        for (const auto& [name, times] : leftOut) {
-            names += (names.empty() ? "" : ", ") + name;
-            if (times > 1) {
-                names += " \xC3\x97" + std::to_string(times);
+        const std::string text = Text(*property);
+        Birthday birthday = ReadBirthday(text);
+        // Apple writes a year it asks to be left out, the same on every card (1604).
+        if (birthday.Is == Birthday::Form::Date && property->HasParameter("X-APPLE-OMIT-YEAR")) {
+            const auto omitted = property->First("X-APPLE-OMIT-YEAR");
+            if (!omitted || omitted->empty() || *omitted == std::to_string(birthday.Year)) {
+                birthday.Is = Birthday::Form::NoYear;
+                birthday.Year = 0;
             }
-            count += times;
         }
-        imported.Notes.push_back(
-            {card.Line, where() + std::to_string(count) +
-                            (count == 1 ? " property left out: " : " properties left out: ") +
-                            names});
+        draft_.SetBirthday(birthday, text, property->Line);
+    }
+
+    const CardSources& sources_;
+    PersonDraft& draft_;
+};
+
+void NoteLeftOut(const CardSources& sources, PersonDraft& draft) {
+    for (const LeftOutProperty& each : sources.LeftOut) {
+        draft.Note(each.Line, each.Name + " left out",
+                   each.Name + " left out" +
+                       (each.Times > 1 ? " \xC3\x97" + std::to_string(each.Times) : ""));
+    }
+}
+
+// Reads one card into a person; notes what it changed or left out, in line order.
+PersonRecord ReadCard(const Card& card, PersonDraft& draft, ReadingDay today,
+                      std::vector<ImportNote>& notes) {
+    const CardSources sources = ChooseSources(card);
+    CardDrafter(sources, draft).Draft(card);
+    NoteLeftOut(sources, draft);
+    const std::size_t first = notes.size();
+    PersonRecord person = draft.Finish(today, notes);
+    const bool named = sources.Fields[static_cast<int>(Field::Name)] || sources.StructuredName;
+    if (!named && !person.IsBlank()) {
+        notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(first),
+                     {card.Line, "card without a name",
+                      "card " + std::to_string(card.Number) +
+                          " has no name (no FN or N); imported without one"});
     }
     return person;
 }
-
 }  // namespace
 
+void VCardWriter::WriteLine(std::string_view property, std::u16string_view text, std::string& out,
+                            std::string_view after) {
+    line_.assign(property);
+    line_ += ':';
+    AppendEscaped(text, line_);
+    line_ += after;
+    AppendFolded(line_, out);
+}
+
 void VCardWriter::Write(const PersonRecord& person, std::string& out) {
-    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    out += version_ == Version::V4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                                   : "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    if (version_ == Version::V3) {
+        // N: family name; given names; additional names; prefixes; suffixes.
+        WriteLine("N", ExportedContent(person, Field::Name), out, ";;;;");
+    }
     for (Field field : AllFields) {
         const std::u16string_view text = ExportedContent(person, field);
-        // vCard 4.0 requires FN, so a person without a name has an empty one.
+        // Both versions require FN, so a person without a name has an empty one.
         if (text.empty() && field != Field::Name) {
             continue;
         }
-        line_.assign(Properties[static_cast<int>(field)]);
-        line_ += ':';
-        AppendEscaped(text, line_);
-        AppendFolded(line_, out);
+        WriteLine(Properties[static_cast<int>(field)], text, out);
     }
+    out += "UID:" + uids_.Next(person) + "\r\n";
     out += "END:VCARD\r\n";
 }
 
-ImportedPeople ReadVCards(std::string_view text) {
-    text = WithoutByteOrderMark(text);
-    ImportedPeople imported;
-    // A person a card: the records are not moved as the list of them grows. Only a hint, kept
-    // modest, since a reserve is taken whole.
-    std::size_t cards = 0;
-    for (std::size_t end = 0; (end = text.find("END:VCARD", end)) != std::string_view::npos;
-         ++end) {
-        ++cards;
-    }
-    imported.People.reserve(std::min<std::size_t>(cards, 1 << 17));
-    CardReader reader(text);
+void ReadVCards(TextInput& input, PeopleSink& sink, ReadingDay today) {
+    CardReader reader(input);
+    PersonDraft draft;
+    std::vector<ImportNote> notes;
     for (Card card; reader.NextCard(card);) {
-        PersonRecord person = ReadCard(card, imported);
-        if (!person.IsBlank()) {
-            imported.People.push_back(std::move(person));
+        notes.clear();
+        const PersonRecord person = ReadCard(card, draft, today, notes);
+        sink.Person(person, card.Line);
+        for (ImportNote& note : notes) {
+            sink.Note(std::move(note));
         }
     }
-    return imported;
 }
 
 }  // namespace giftkeeper

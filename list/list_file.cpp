@@ -12,6 +12,7 @@
 
 #include "list/file_calls.h"
 #include "list/file_names.h"
+#include "list/record_appender.h"
 
 namespace giftkeeper {
 namespace {
@@ -31,6 +32,13 @@ void ReadStored(int descriptor, const std::string& name, std::int64_t offset,
 }
 
 }  // namespace
+
+std::int32_t AppendedNumber(std::int64_t number, const std::string& listName) {
+    if (number > LastRecordNumber) {
+        throw FileError(listName, "cannot number that many more records");
+    }
+    return static_cast<std::int32_t>(number);
+}
 
 std::int64_t RoundedRecordCount(std::int64_t length, std::int32_t recordLength) {
     std::int64_t count = length / recordLength;
@@ -126,6 +134,16 @@ PersonRecord ListFile::ReadRecord(std::int32_t number) const {
     return PersonRecord::FromStored(stored);
 }
 
+PersonRecord::StoredForm ListFile::ReadStoredRecord(std::int32_t number) const {
+    PersonRecord::StoredForm stored;
+    ReadStored(descriptor_.Get(), place_.Name, RecordOffset(number), stored);
+    return stored;
+}
+
+bool ListFile::HoldsRecord(std::int32_t number, const PersonRecord::StoredForm& stored) const {
+    return ReadStoredRecord(number) == stored;
+}
+
 void ListFile::WriteRecord(std::int32_t number, const PersonRecord& record) {
     WriteRecords(number, std::span(&record, 1));
 }
@@ -160,22 +178,18 @@ std::int64_t ListFile::NextAppendedNumber() const {
 }
 
 std::int32_t ListFile::AppendRecords(std::span<const PersonRecord> records) {
-    const std::int64_t length = Length();
-    const std::int64_t first = (length + RecordBytes - 1) / RecordBytes + 1;
-    if (first - 1 + static_cast<std::int64_t>(records.size()) > LastRecordNumber) {
-        throw FileError(place_.Name, "cannot number that many more records");
+    // Room for them all: nothing is written before Finish, and nothing at all when a number
+    // runs out.
+    const auto room = static_cast<std::int32_t>(
+        std::min<std::size_t>(records.size() + 1, static_cast<std::size_t>(LastRecordNumber)));
+    RecordAppender appender(*this, room);
+    const std::int32_t first = appender.NextNumber();
+    AppendedNumber(first - 1 + static_cast<std::int64_t>(records.size()), place_.Name);
+    for (const PersonRecord& record : records) {
+        appender.Add(record.ToStored());
     }
-    if (length % RecordBytes == 0) {
-        WriteRecords(static_cast<std::int32_t>(first), records);
-    } else {
-        // The record cut short, as it reads, goes first in the same write.
-        std::vector<PersonRecord> withCutShort;
-        withCutShort.reserve(records.size() + 1);
-        withCutShort.push_back(ReadRecord(static_cast<std::int32_t>(first - 1)));
-        withCutShort.insert(withCutShort.end(), records.begin(), records.end());
-        WriteRecords(static_cast<std::int32_t>(first - 1), withCutShort);
-    }
-    return static_cast<std::int32_t>(first);
+    appender.Finish();
+    return first;
 }
 
 void ListFile::SaveAndAdd(std::int32_t savedNumber, const PersonRecord& saved,
@@ -276,8 +290,31 @@ void ListFile::ForEachPerson(std::int32_t count,
     });
 }
 
+void ListFile::ForEachStored(std::int32_t count, const StoredVisit& visit) const {
+    WalkRecords(
+        count, true, [&](std::int64_t first, const unsigned char* stored, std::int64_t records) {
+            for (std::int64_t index = 0; index < records; ++index) {
+                visit(static_cast<std::int32_t>(first + index), stored + index * RecordBytes);
+            }
+            return true;
+        });
+}
+
 void ListFile::Flush() {
     SyncFile(descriptor_.Get(), place_.Name);
+}
+
+void ListFile::WriteStoredAt(std::int64_t offset, std::span<const unsigned char> stored) {
+    RequireStillNamed();
+    WriteAt(descriptor_.Get(), place_.Name, offset, stored.data(), stored.size());
+}
+
+void ListFile::SyncWritten() {
+    giftkeeper::SyncData(descriptor_.Get(), place_.Name);
+}
+
+void ListFile::CutBackQuietly(std::int64_t length) noexcept {
+    PutBackQuietly(descriptor_.Get(), length, nullptr, 0, length);
 }
 
 void ListFile::Close() {

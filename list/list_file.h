@@ -31,6 +31,11 @@ constexpr std::int64_t RecordOffset(std::int32_t number) {
 // The last record number there is: numbers are 32-bit, from 1.
 inline constexpr std::int32_t LastRecordNumber = std::numeric_limits<std::int32_t>::max();
 
+// `number`, that of a record about to be appended, as a record number: the one limit on how
+// many records a list holds. Throws FileError naming `listName` when it is past
+// LastRecordNumber.
+std::int32_t AppendedNumber(std::int64_t number, const std::string& listName);
+
 // Large reads of whole records, for scanning and copying: about 1 MiB.
 inline constexpr std::int32_t RecordsPerBlock = 1304;
 
@@ -81,6 +86,10 @@ class ListFile {
     // A record past the end of the file reads as blank; one partly past the end reads as the
     // bytes present followed by spaces. Reading never changes the file.
     PersonRecord ReadRecord(std::int32_t number) const;
+    // Record `number`'s 804 bytes, read so: what lies past the end of the file reads as spaces.
+    PersonRecord::StoredForm ReadStoredRecord(std::int32_t number) const;
+    // Whether record `number`, read so, holds the 804 bytes `stored`.
+    bool HoldsRecord(std::int32_t number, const PersonRecord::StoredForm& stored) const;
 
     // Whether a stored record, 804 bytes, is the one looked for.
     using RecordTest = std::function<bool(const unsigned char* stored)>;
@@ -91,6 +100,12 @@ class ListFile {
     // of a sparse file only the parts that hold data: its holes are nobody.
     void ForEachPerson(std::int32_t count,
                        const std::function<void(const PersonRecord&)>& visit) const;
+
+    // Calls `visit` with the number and the 804 stored bytes of each of records 1..count, in
+    // order, as ForEachPerson reads them, blank ones too, except those that lie wholly in a hole
+    // of a sparse file, which are nobody.
+    using StoredVisit = std::function<void(std::int32_t number, const unsigned char* stored)>;
+    void ForEachStored(std::int32_t count, const StoredVisit& visit) const;
 
     // The first of records 1..count, in order, that passes `matches`, or 0 when none does.
     // Records past the end of the file are blank, as they read. Reads the file in large blocks,
@@ -113,9 +128,10 @@ class ListFile {
     std::int64_t NextAppendedNumber() const;
 
     // Writes `records` after the last record of the file, in one write and one wait for the
-    // disk, and gives the number of the first. A record that the end of the file cuts short is
-    // completed first with spaces, so that it keeps reading as it did. Writes nothing and
-    // throws FileError when the last of them would have no number.
+    // disk, and gives the number of the first: a RecordAppender (record_appender.h), the list's
+    // one way of appending, with room for them all. A record that the end of the file cuts
+    // short is completed first with spaces, so that it keeps reading as it did. Writes nothing
+    // and throws FileError when the last of them would have no number.
     std::int32_t AppendRecords(std::span<const PersonRecord> records);
 
     // New's write: the record on screen `saved` as record `savedNumber`, then `added` as record
@@ -129,6 +145,17 @@ class ListFile {
 
     // Flushes what was written to the disk.
     void Flush();
+
+    // For an append that streams (record_appender.h): writes `stored`, whole records, at
+    // `offset`, at or past the end, without waiting for the disk. Writes nothing, and throws
+    // FileError ("was replaced by another program"), when the list's name no longer holds the
+    // open file.
+    void WriteStoredAt(std::int64_t offset, std::span<const unsigned char> stored);
+    // Waits until the data written, and the length, are on the disk.
+    void SyncWritten();
+    // Sets the length back to `length`, on a best-effort basis: the undoing of an append that
+    // failed, since that failure is the one to report.
+    void CutBackQuietly(std::int64_t length) noexcept;
 
     void Close();
 

@@ -112,6 +112,10 @@ class PersonRecord {
     friend bool operator==(const PersonRecord&, const PersonRecord&) = default;
 
   private:
+    // Leaves the characters unset, for FromStored to fill.
+    struct Unset {};
+    explicit PersonRecord(Unset) {}
+
     std::array<char16_t, StoredSize> characters_;
 };
 

@@ -98,5 +98,38 @@ TEST(PersonRecordTest, ShortStoredRecordReadsAsBytesThenSpaces) {
     EXPECT_EQ(Stored(record), "Ann" + std::string(801, ' '));
 }
 
+// Records are converted in pieces, the pieces that need the code page found by testing many
+// characters at once: a character that needs it, alone in a record of plain text, at every place.
+TEST(PersonRecordTest, ACodedCharacterAloneAtAnyPlaceIsConverted) {
+    const struct {
+        unsigned char Byte;
+        char16_t Character;
+    } cases[] = {{0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x9F, u'\u0178'},
+                 {0xFF, u'\u00FF'}, {0x7F, u'\u007F'}, {'?', u'\u0416'}};
+    for (const auto& [byte, character] : cases) {
+        for (int place = 0; place < 804; ++place) {
+            std::string bytes(804, 'a');
+            bytes[place] = static_cast<char>(byte);
+            const PersonRecord read = FromBytes(bytes);
+            std::u16string characters;
+            for (const Field field : AllFields) {
+                characters += read.Content(field);
+            }
+            if (character != u'\u0416') {
+                ASSERT_EQ(characters[place], character) << "byte " << int(byte) << " at " << place;
+                ASSERT_EQ(Stored(read), bytes) << "byte " << int(byte) << " at " << place;
+            }
+            std::u16string written(804, u'a');
+            written[place] = character;
+            PersonRecord record;
+            for (const Field field : AllFields) {
+                record.LeftSet(field, std::u16string_view(written).substr(LayoutOf(field).Offset,
+                                                                          LayoutOf(field).Width));
+            }
+            ASSERT_EQ(Stored(record), bytes) << "character at " << place;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace giftkeeper

@@ -90,6 +90,14 @@ std::string ListOf(const std::vector<PersonRecord>& people) {
 
 class ExchangeProgramTest : public ScratchFolderFixture {
   protected:
+    // Each test works in a folder inside a scratch folder of its own, so that the inputs it puts
+    // beside that folder ("../in.csv") are its own too, whatever tests run at the same time.
+    void SetUp() override {
+        ScratchFolderFixture::SetUp();
+        fs::create_directory("work");
+        ASSERT_EQ(chdir("work"), 0);
+    }
+
     // What an export or an import may not touch: the folder's names and the list's bytes and
     // time of change.
     struct Folder {
@@ -137,10 +145,11 @@ TEST_P(RoundTripProgramTest, ExportedAndImportedIntoAnEmptyFolderGivesTheSameByt
     EXPECT_EQ(ReadBytes("Phone.Dat"), list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RoundTripProgramTest, ::testing::Values("csv", "vcard"));
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTripProgramTest,
+                         ::testing::Values("csv", "vcard", "vcard3"));
 
 TEST_F(ExchangeProgramTest, ExportWithoutAListSaysSoAndCreatesNothing) {
-    for (const std::string format : {"csv", "vcard", "html"}) {
+    for (const std::string format : {"csv", "vcard", "vcard3", "html"}) {
         const ProgramRun run = Giftkeeper({"--export=" + format});
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out, "");
@@ -257,7 +266,7 @@ TEST_F(ExchangeProgramTest, ImportAppendsAfterARecordCutShortAndNotesWhatItChang
     EXPECT_EQ(run.Out, "Added 2 people to Phone.Dat as records 4 to 5.\n");
     EXPECT_EQ(run.Err,
               "giftkeeper: standard input:3: card 1, Name stored as \"?lga\"\n"
-              "giftkeeper: standard input:1: card 1, 1 property left out: GENDER\n");
+              "giftkeeper: standard input:4: card 1, GENDER left out\n");
     EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2) + NamedRecord("Partial") +
                                           NamedRecord("?lga") + NamedRecord("Bo"));
 }
@@ -274,7 +283,8 @@ TEST_F(ExchangeProgramTest, DryRunSaysWhatItWouldAddAndWritesNothing) {
         EXPECT_EQ(run.Out, withList ? "Would add 2 people to Phone.Dat as records 4 to 5:\n"
                                       "       4  Ann\n       5  Bo\n"
                                     : "Would add 2 people to Phone.Dat as records 1 to 2:\n"
-                                      "       1  Ann\n       2  Bo\n");
+                                      "       1  Ann\n       2  Bo\n")
+            << run.Err;
         ExpectUntouched(before);
     }
 }
@@ -302,4 +312,35 @@ TEST_F(ExchangeProgramTest, ImportWithoutStandardOutputEndsInFailureSayingWhatIt
 }
 
 }  // namespace
+TEST_F(ExchangeProgramTest, ASecondImportAddsNobodyAndADryRunSaysTheSame) {
+    // Bo twice in the file; everyone already on the list the second time.
+    WriteBytes("../in.csv", "Name,Age\r\nAnn,3\r\nBo,\r\nBo,\r\n");
+    WriteBytes("Phone.Dat", NamedRecord("Zed"));
+    const ProgramRun first = Giftkeeper({"--import=../in.csv"});
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    EXPECT_EQ(first.Out, "Added 2 people to Phone.Dat as records 2 to 3.\n");
+    EXPECT_EQ(first.Err, "giftkeeper: ../in.csv:4: already on the list as record 3, left out\n");
+    const std::string list =
+        NamedRecord("Zed") + Record({{Field::Name, "Ann"}, {Field::Age, "3"}}) + NamedRecord("Bo");
+    EXPECT_EQ(ReadBytes("Phone.Dat"), list);
+
+    const std::string again =
+        "giftkeeper: ../in.csv:2: already on the list as record 2, left out\n"
+        "giftkeeper: ../in.csv:3: already on the list as record 3, left out\n"
+        "giftkeeper: ../in.csv:4: already on the list as record 3, left out\n"
+        "giftkeeper: ../in.csv: nobody to add\n";
+    for (const char* dryRun : {"--dry-run", ""}) {
+        SCOPED_TRACE(dryRun);
+        std::vector<std::string> arguments = {"--import=../in.csv"};
+        if (*dryRun) {
+            arguments.push_back(dryRun);
+        }
+        const ProgramRun run = Giftkeeper(arguments);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, again);
+        EXPECT_EQ(ReadBytes("Phone.Dat"), list);
+    }
+}
+
 }  // namespace giftkeeper

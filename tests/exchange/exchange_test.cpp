@@ -13,6 +13,7 @@
 #include "every_kind_of_person.h"
 #include "exchange/csv_format.h"
 #include "exchange/exchange.h"
+#include "exchange/person_uid.h"
 #include "exchange/stored_value.h"
 #include "list/code_page.h"
 
@@ -254,7 +255,8 @@ TEST(VCardTest, WritesVersion4EscapedAndFoldedAt75Octets) {
     EXPECT_EQ(unfolded,
               "\nBEGIN:VCARD\nVERSION:4.0\nFN:Ann\\; Smith\\, \\\\ Jr.\nTEL;TYPE=home:555-0101"
               "\nNOTE:" +
-                  accents + "\\nend\nX-GIFTKEEPER-RING:7\nEND:VCARD");
+                  accents + "\\nend\nX-GIFTKEEPER-RING:7\nUID:" + PersonUid(person, 1) +
+                  "\nEND:VCARD");
     EXPECT_EQ(PeopleOf(ReadPeople(card)), std::vector{FieldsOf(person)});
 }
 
@@ -262,8 +264,10 @@ TEST(VCardTest, NotesWhatItLeftOutAndWhatItChanged) {
     const ImportedPeople imported = ReadPeople(
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xCE\xA9 Smith\r\nN:Smith;\xCE\xA9;;;\r\n"
         "ORG:Acme\r\nTEL;TYPE=home:1\r\nTEL;TYPE=home:2\r\nEND:VCARD\r\n");
-    EXPECT_THAT(NoteTexts(imported), ElementsAre("3: card 1, Name stored as \"? Smith\"",
-                                                 "1: card 1, 3 properties left out: N, ORG, TEL"));
+    // In line order; the N says no more than the FN, so it goes without a word.
+    EXPECT_THAT(NoteTexts(imported),
+                ElementsAre("3: card 1, Name stored as \"? Smith\"", "5: card 1, ORG left out",
+                            "7: card 1, home number \"2\" left out: Home Phone holds \"1\""));
 }
 
 // ---- Written and read back -------------------------------------------------------------------
@@ -283,9 +287,12 @@ TEST_P(RoundTripTest, GivesEveryRecordBackByteForByteWithNothingNoted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
-                         ::testing::Values(ExportFormat::Csv, ExportFormat::VCard),
+                         ::testing::Values(ExportFormat::Csv, ExportFormat::VCard,
+                                           ExportFormat::VCard3),
                          [](const auto& info) {
-                             return info.param == ExportFormat::Csv ? "Csv" : "VCard";
+                             return info.param == ExportFormat::Csv     ? "Csv"
+                                    : info.param == ExportFormat::VCard ? "VCard"
+                                                                        : "VCard3";
                          });
 
 // ---- Input that cannot be read -----------------------------------------------------------------
@@ -329,20 +336,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TruncatedCard",
                 "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Bo", 5,
                 "no END:VCARD"},
-        BadCase{"CardWithoutAName", "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n", 1,
-                "card 1 has no name"},
         BadCase{"CardInsideACard", "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\n", 3, "inside"},
         BadCase{"TextBetweenCards", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nhello\r\n", 4,
                 "BEGIN:VCARD"},
-        BadCase{"CardValueNotUtf8", "BEGIN:VCARD\r\nFN:Zo\xEB\r\nEND:VCARD\r\n", 2, "UTF-8"},
+        // UTF-8 up to a byte that is not: neither UTF-8 nor Windows-1252 throughout.
+        BadCase{"CardsTurningFromUtf8",
+                "BEGIN:VCARD\r\nFN:Zo\xC3\xAB\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Zo\xEB\r\n"
+                "END:VCARD\r\n",
+                5, "not UTF-8"},
         BadCase{"UnknownCharacterSet",
                 "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:x\r\nEND:VCARD\r\n", 3, "KOI8-R"},
         BadCase{"UnclosedQuote", "Name,Age\r\nAnn,3\r\n\"Bob,4\r\nCy,5\r\n", 3, "never closed"},
         BadCase{"TextAfterAClosingQuote", "Name\r\n\"Ann\"x\r\n", 2, "after the closing quote"},
         BadCase{"MoreCellsThanTheHeader", "Name,Age\r\nAnn,3\r\n\"Bo\r\nB\",4,x\r\n", 3, "3 cells"},
-        BadCase{"CsvNotUtf8", "Name\r\nAnn\r\nZo\xEB\r\n", 3, "not UTF-8"},
+        BadCase{"MarkedUtf8ThatIsNot", "\xEF\xBB\xBFName\r\nAnn\r\nZo\xEB\r\n", 3, "not UTF-8"},
+        BadCase{"CsvTurningFromUtf8", "Name\r\nZo\xC3\xAB\r\nZo\xEB\r\n", 3, "not UTF-8"},
         BadCase{"HeaderOfNoField", "First,Last\r\nAnn,Smith\r\n", 1, "none of the list's columns"},
-        BadCase{"RandomBytes", RandomBytes(), 1, "not UTF-8"}),
+        BadCase{"RandomBytes", RandomBytes(), 1, "none of the list's columns"}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -127,5 +127,56 @@ TEST(HtmlPageTest, EveryValueIsTextAndNothingRunsOrIsFetched) {
     EXPECT_EQ(TextOf(Named(next, "h2")[0]), "Zo\xC3\xAB");
 }
 
+// The sections of the people on a page, and the elements of each.
+std::vector<std::vector<const xmlNode*>> PeopleOn(const Document& document) {
+    std::vector<const xmlNode*> elements;
+    Elements(reinterpret_cast<const xmlNode*>(document.get()), elements);
+    std::vector<std::vector<const xmlNode*>> people;
+    for (const xmlNode* section : Named(elements, "section")) {
+        if (Attribute(section, "class") == "person") {
+            people.emplace_back();
+            Elements(section, people.back());
+        }
+    }
+    return people;
+}
+
+TEST(HtmlPageTest, AnUnbrokenCommentWrapsAndANamelessPersonIsShownAsSuch) {
+    const std::string link = "https://example.org/" + std::string(280, 'x');
+    PersonRecord person;
+    person.LeftSet(Field::Name, u"Ann");
+    person.LeftSet(Field::Comments, Text(link.begin(), link.end()));
+    person.LeftSet(Field::EMail, Text(40, u'y'));
+    PersonRecord nameless;
+    nameless.LeftSet(Field::HomePhone, u"555-0199");
+    const std::string page = ExportPeople(ExportFormat::Html, std::vector{person, nameless});
+    const Document document = Parse(page);
+    ASSERT_TRUE(document);
+
+    // The style sheet breaks long words in every person's block, in old and new browsers alike.
+    std::vector<const xmlNode*> elements;
+    Elements(reinterpret_cast<const xmlNode*>(document.get()), elements);
+    const std::string style = TextOf(Named(elements, "style").at(0));
+    const std::size_t rule = style.find("\n.person {");
+    ASSERT_NE(rule, std::string::npos) << style;
+    const std::string block = style.substr(rule, style.find('}', rule) - rule);
+    EXPECT_NE(block.find("overflow-wrap: anywhere;"), std::string::npos) << block;
+    EXPECT_NE(block.find("word-wrap: break-word;"), std::string::npos) << block;
+
+    const auto people = PeopleOn(document);
+    ASSERT_EQ(people.size(), 2u);
+    bool whole = false;
+    for (const xmlNode* paragraph : Named(people[0], "p")) {
+        whole = whole || (Attribute(paragraph, "class") == "comments" && TextOf(paragraph) == link);
+    }
+    EXPECT_TRUE(whole) << "the comment is on the page whole, for the browser to wrap";
+
+    const std::vector<const xmlNode*> headings = Named(people[1], "h2");
+    ASSERT_EQ(headings.size(), 1u);
+    EXPECT_EQ(TextOf(headings[0]), "(no name)");
+    EXPECT_EQ(Attribute(headings[0], "class"), "nameless");
+    EXPECT_EQ(Attribute(Named(people[0], "h2").at(0), "class"), "") << "a named person is plain";
+}
+
 }  // namespace
 }  // namespace giftkeeper

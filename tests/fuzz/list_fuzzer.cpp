@@ -3,7 +3,8 @@
 // then as a file to import. The program must never crash, never change the list by reading it,
 // and keep 1 <= CurrentRecord <= RecordCount after every command. The list it leaves exports
 // to every format, and the CSV and vCard read back. A file that imports gives people whose CSV
-// and vCard read back to the same records, with nothing to note.
+// and vCard read back to the same records, with nothing to note; read in small pieces, it gives
+// the same people and notes.
 //
 // Input: two bytes (little-endian) giving the length of the list file, the list file's bytes,
 // then commands, one byte each, some followed by their own bytes (text typed, a box's answer);
@@ -11,11 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "core/about_box.h"
@@ -23,6 +26,7 @@
 #include "core/list_browser.h"
 #include "core/name_search.h"
 #include "exchange/exchange.h"
+#include "exchange/import_flow.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
 #include "support/scratch_folder.h"
@@ -83,7 +87,8 @@ void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
     if (someone.empty()) {
         return;
     }
-    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::VCard}) {
+    for (const ExportFormat format :
+         {ExportFormat::Csv, ExportFormat::VCard, ExportFormat::VCard3}) {
         try {
             const ImportedPeople back = ReadPeople(ExportPeople(format, people));
             // A list's record may hold no more than line breaks in one-line fields, which an
@@ -102,11 +107,84 @@ void CheckReadBack(const std::vector<PersonRecord>& people, bool exact) {
     }
 }
 
-void CheckImport(const std::string& file) {
+// Keeps every person and note, as the reader hands them on.
+struct Collected : PeopleSink {
+    std::vector<PersonRecord> People;
+    std::vector<std::int64_t> Lines;
+    std::vector<ImportNote> Notes;
+    void Person(const PersonRecord& person, std::int64_t line) override {
+        People.push_back(person);
+        Lines.push_back(line);
+    }
+    void Note(ImportNote note) override { Notes.push_back(std::move(note)); }
+};
+
+bool SameNotes(const std::vector<ImportNote>& a, const std::vector<ImportNote>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.Line == y.Line && x.Kind == y.Kind && x.Text == y.Text;
+    });
+}
+
+// The file read whole and read in pieces of `piece` bytes give the same people and notes, or
+// the same error; people come in line order, notes too, every one at a line of the file.
+void CheckImport(const std::string& file, std::size_t piece) {
+    constexpr ReadingDay Day{2026, 12, 24};
+    std::optional<ImportedPeople> whole;
+    std::int64_t wholeError = 0;
     try {
-        CheckReadBack(ReadPeople(file).People, true);
+        whole = ReadPeople(file, Day);
     } catch (const ImportError& error) {
         Check(error.Line() >= 1);
+        wholeError = error.Line();
+    }
+    Collected pieces;
+    MemorySource source(file, piece);
+    try {
+        ReadPeople(source, pieces, Day);
+        Check(whole.has_value());
+    } catch (const ImportError& error) {
+        Check(!whole && error.Line() == wholeError);
+        return;
+    }
+    std::vector<PersonRecord> someone;
+    for (const PersonRecord& person : pieces.People) {
+        if (!person.IsBlank()) {
+            someone.push_back(person);
+        }
+    }
+    Check(someone == whole->People);
+    Check(SameNotes(pieces.Notes, whole->Notes));
+    Check(std::is_sorted(pieces.Lines.begin(), pieces.Lines.end()));
+    for (std::size_t index = 0; index < pieces.Notes.size(); ++index) {
+        Check(pieces.Notes[index].Line >= 1);
+        Check(index == 0 || pieces.Notes[index - 1].Line <= pieces.Notes[index].Line);
+    }
+    CheckReadBack(whole->People, true);
+}
+
+// The same input imported into the list on disk, read in pieces of a size the input chooses
+// and appended two records a write: the old bytes stay, each person added is one whole record
+// after them, and a second import adds nobody. Input that cannot be read leaves the list as it
+// was.
+void CheckImportIntoTheList(const std::string& file) {
+    constexpr ReadingDay Today{2026, 12, 21};
+    ListFile list = ListFile::OpenList();
+    const std::string before = FileBytes(list.Name());
+    const ImportTarget target{&list, [&list]() -> ListFile& { return list; }};
+    NoteSummary notes;
+    try {
+        MemorySource first(file, 1 + file.size() % 4096);
+        const ImportCounts counts = ImportInto(target, first, Today, notes, {}, 2);
+        const std::string after = FileBytes(list.Name());
+        const std::size_t whole = (before.size() + 803) / 804 * 804;
+        Check(counts.Added == 0 ? after == before
+                                : after.size() == whole + 804 * counts.Added &&
+                                      after.compare(0, before.size(), before) == 0);
+        MemorySource second(file, 1 + file.size() % 1000);
+        Check(ImportInto(target, second, Today, notes, {}, 2).Added == 0);
+        Check(FileBytes(list.Name()) == after);
+    } catch (const ImportError&) {
+        Check(FileBytes(list.Name()) == before);
     }
 }
 
@@ -195,6 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only a failing disk makes these; here a failure would be a fault of the program.
         Check(false);
     }
-    CheckImport(input.Rest());
+    const std::string rest = input.Rest();
+    CheckImport(rest, 1 + size % 7);
+    try {
+        CheckImportIntoTheList(rest);
+    } catch (const FileError&) {
+        Check(false);
+    }
     return 0;
 }

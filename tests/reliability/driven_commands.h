@@ -10,9 +10,12 @@
 //                      as its name, then the button's command. Every message box is answered
 //                      Yes; Search's input box is answered SearchedName. From OldList, the
 //                      commands that save pass through Edited, and Delete goes to Removed.
-//   import FILE        the people of FILE read (People gives Added), then added to the list as
-//                      the command line's --import does, the lock and the list's opening among
-//                      the steps.
+//   import FILE        the people of FILE (People gives Added) imported as the command line's
+//                      --import does, the lock and the list's opening among the steps, but a
+//                      record a write (ImportChunk) so that the walks cross its chunks: one write
+//                      each, then one sync. A crash or power cut may leave the old list and a
+//                      prefix of Added (AddedPrefixes), whole records; a second run then adds
+//                      the rest, and nobody twice.
 //   export FILE        (step_driver) the list exported as CSV to FILE, as the command line's
 //                      --export --output does: its file written beside FILE and renamed into
 //                      place. A failure exits 1 after the command line's own message.
@@ -72,9 +75,11 @@ inline const std::string OldList = NumberedRecords(3);
 inline const std::string Edited =
     NamedRecord("Person 1") + NamedRecord("Edited") + NamedRecord("Person 3");
 inline const std::string Removed = NamedRecord("Person 1") + NamedRecord("Person 3");
-// The file an import reads, and the records it adds.
+// The file an import reads, the records it adds, and what a crash part-way may leave of them.
 inline const std::string People = "Name\r\nAnn\r\nBo\r\n";
 inline const std::string Added = NamedRecord("Ann") + NamedRecord("Bo");
+inline const std::vector<std::string> AddedPrefixes = {"", NamedRecord("Ann"), Added};
+inline constexpr std::int32_t ImportChunk = 1;
 // A working copy that a removal cut short left behind, as PHONE.TMP beside the list.
 inline const std::string StaleCopy = "left over from a removal cut short";
 

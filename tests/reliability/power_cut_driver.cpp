@@ -42,18 +42,23 @@ int PrintRecording() {
 }
 
 int Import(const std::string& file) {
+    ImportReport report;
     try {
-        const ImportedPeople imported = ReadPeople(ReadInput(file));
+        InputSource input(file);
         Record(true);
-        const Appended appended = AppendPeople(imported.People);
+        report = ImportPeople(input, ImportRequest{file, false, nullptr}, driven::ImportChunk);
         Record(false);
-        if (appended.ListInUse) {
-            std::printf("error: the list is open in another program\n");
-            return 2;
-        }
     } catch (const FileError& error) {
         Record(false);
         std::printf("error: %s\n", error.what());
+        return 2;
+    }
+    if (report.Outcome == ImportOutcome::ListInUse) {
+        std::printf("error: the list is open in another program\n");
+        return 2;
+    }
+    if (report.Outcome != ImportOutcome::Added && report.Outcome != ImportOutcome::NobodyToAdd) {
+        std::printf("error: %s\n", report.Problem.c_str());
         return 2;
     }
     return PrintRecording();

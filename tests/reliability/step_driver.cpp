@@ -82,22 +82,30 @@ int PrintTrace() {
 }
 
 int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
+    ImportReport report;
     try {
-        const ImportedPeople imported = ReadPeople(ReadInput(file));
+        // The input is opened, and closed, outside the steps: they are the list's.
+        InputSource input(file);
         PlanFromEnvironment(fault);
         disk_steps::Arm(true);
-        const Appended appended = AppendPeople(imported.People);
+        report = ImportPeople(input, ImportRequest{file, false, nullptr}, driven::ImportChunk);
         disk_steps::Arm(false);
-        if (appended.ListInUse) {
-            std::printf("ended: the list is open in another program\n");
-            return 3;
-        }
     } catch (const FileError& error) {
         disk_steps::Arm(false);
         std::printf("error: %s\n", error.what());
         return 2;
     }
-    return PrintTrace();
+    switch (report.Outcome) {
+        case ImportOutcome::ListInUse:
+            std::printf("ended: the list is open in another program\n");
+            return 3;
+        case ImportOutcome::Failed:
+        case ImportOutcome::Unreadable:
+            std::printf("error: %s\n", report.Problem.c_str());
+            return 2;
+        default:
+            return PrintTrace();
+    }
 }
 
 // The list exported by the core's export as `format` to `file`; a failure is printed as

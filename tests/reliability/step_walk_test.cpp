@@ -41,7 +41,18 @@ struct WalkCase {
     std::string ImportFile = "";
     // An attribute on the list, which a Delete copies.
     bool Attribute = false;
+    // Besides States, what a crash may leave: an import's old list and part of its people.
+    std::vector<std::string> AfterACrash = {};
 };
+
+// What a crash in an import may leave of the list `old`: it and a prefix of the people added.
+std::vector<std::string> PartsOfAnImport(const std::string& old) {
+    std::vector<std::string> states;
+    for (const std::string& prefix : driven::AddedPrefixes) {
+        states.push_back(old + prefix);
+    }
+    return states;
+}
 
 void PrintTo(const WalkCase& walk, std::ostream* out) {
     *out << walk.Name;
@@ -134,8 +145,13 @@ TEST_P(StepWalkTest, EveryWriteIsDurableBeforeTheCommandReturns) {
               static_cast<long>(GetParam().States.size() - 1));
     for (std::size_t index = 0; index < steps.size(); ++index) {
         if (steps[index].starts_with("pwrite ") && !steps[index].ends_with(" PHONE.TMP")) {
-            ASSERT_LT(index + 1, steps.size());
-            EXPECT_TRUE(steps[index + 1].starts_with("fdatasync")) << steps[index];
+            // An import's chunks follow one another, then one sync.
+            std::size_t next = index + 1;
+            while (next < steps.size() && steps[next] == steps[index]) {
+                ++next;
+            }
+            ASSERT_LT(next, steps.size());
+            EXPECT_TRUE(steps[next].starts_with("fdatasync")) << steps[index];
         }
     }
 }
@@ -147,7 +163,24 @@ TEST_P(StepWalkTest, CrashAtAnyStepLeavesACompleteOldOrNewList) {
         Prepare();
         const ChildResult crashed = Run(FaultAt(step, "crash"));
         EXPECT_EQ(crashed.Signal, SIGKILL);
-        EXPECT_THAT(GetParam().States, Contains(NextStartSees()));
+        std::vector<std::string> states = GetParam().States;
+        states.insert(states.end(), GetParam().AfterACrash.begin(), GetParam().AfterACrash.end());
+        EXPECT_THAT(states, Contains(NextStartSees()));
+    }
+}
+
+// An import, which can be run again as it was.
+class ImportRerunTest : public StepWalkTest {};
+
+TEST_P(ImportRerunTest, AnImportCrashedAtAnyStepCompletesWhenRunAgainAddingNobodyTwice) {
+    const std::vector<std::string> steps = CleanTrace();
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+        SCOPED_TRACE("crash before step " + std::to_string(step) + ": " + steps[step - 1]);
+        Prepare();
+        EXPECT_EQ(Run(FaultAt(step, "crash")).Signal, SIGKILL);
+        const ChildResult again = Run();
+        EXPECT_EQ(again.ExitStatus, 0) << again.Output;
+        EXPECT_EQ(NextStartSees(), GetParam().States.back());
     }
 }
 
@@ -202,6 +235,24 @@ TEST_P(StepWalkTest, ShortWritesAndCopiesAreCompleted) {
     }
 }
 
+const WalkCase Imports[] = {
+    {"Import",
+     "import",
+     "Phone.Dat",
+     {OldList, OldList + Added},
+     People,
+     false,
+     PartsOfAnImport(OldList)},
+    {"ImportOtherSpelling",
+     "import",
+     "PHONE.DAT",
+     {OldList, OldList + Added},
+     People,
+     false,
+     PartsOfAnImport(OldList)},
+    {"ImportWithoutAList", "import", "", {"", Added}, People, false, PartsOfAnImport("")},
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, StepWalkTest,
     ::testing::Values(
@@ -213,10 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
         WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}},
         WalkCase{"DeleteWithAnAttribute", "delete", "Phone.Dat", {OldList, Removed}, "", true},
-        WalkCase{"Import", "import", "Phone.Dat", {OldList, OldList + Added}, People},
-        WalkCase{"ImportOtherSpelling", "import", "PHONE.DAT", {OldList, OldList + Added}, People},
-        WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People}),
+        Imports[0], Imports[1], Imports[2]),
     [](const auto& info) { return info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(Imports, ImportRerunTest, ::testing::ValuesIn(Imports),
+                         [](const auto& info) { return info.param.Name; });
 
 // A fault the driver does not know would run the command undisturbed, and a walk of such faults
 // would pass testing nothing.
