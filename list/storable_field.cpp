@@ -40,13 +40,24 @@ bool Append(std::u16string_view text, FieldLines lines, Characters characters, T
         if (position && moved == std::string_view::npos && *position <= index) {
             moved = out.size();
         }
+        // A run of printable ASCII, most of any text, goes in one piece.
+        std::size_t run = index;
+        while (run < end && text[run] >= 0x20 && text[run] < 0x7F) {
+            ++run;
+        }
+        if (run > index) {
+            if (position && moved == std::string_view::npos && *position < run) {
+                moved = out.size() + (*position - index);
+            }
+            out.append(text.substr(index, run - index));
+            index = run;
+            continue;
+        }
         const char16_t character = text[index];
         const bool pair =
             index + 1 < end && ((character == u'\r' && text[index + 1] == u'\n') ||
                                 (IsHighSurrogate(character) && IsLowSurrogate(text[index + 1])));
-        if (character >= 0x20 && character < 0x7F) {
-            out += character;
-        } else if (IsLineBreak(character)) {
+        if (IsLineBreak(character)) {
             if (lines == FieldLines::Several) {
                 out += u"\r\n";
             } else {
