@@ -21,9 +21,9 @@
 #include <exception>
 #include <variant>
 
+#include "core/countdown_timer.h"
 #include "resources/fir_tree_pictures.h"
 #include "window/bring_forward.h"
-#include "window/countdown_timer.h"
 #include "window/form1_layout.h"
 #include "window/multi_line_text_box.h"
 #include "window/storable_text.h"
@@ -233,7 +233,7 @@ void Form1::Load() {
 
 void Form1::customEvent(QEvent* event) {
     if (event->type() == CloseReplacedList) {
-        Run([this] { browser_.FileNum.CloseReplaced(); });
+        Run([this] { browser_.CloseReplacedList(); });
     }
 }
 
