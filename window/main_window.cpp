@@ -374,8 +374,7 @@ Text Form1::InputBox(const Text& prompt, const Text& title) {
     }
     // On one line and composed, as the boxes keep what enters them, so that a name is found
     // however it was pasted and its accents typed.
-    return SingleLineText(dialog.textValue().normalized(QString::NormalizationForm_C))
-        .toStdU16String();
+    return OneLineSearch(dialog.textValue()).toStdU16String();
 }
 
 void Form1::Beep() {
