@@ -67,6 +67,10 @@ void cmdExit_Click(ListBrowser& browser) {
                                     u"The Giftkeeper!") != IDYES) {
         return;
     }
+    SaveAndEnd(browser);
+}
+
+void SaveAndEnd(ListBrowser& browser) {
     browser.SavecurrentRecord();
     browser.FileNum.Flush();
     browser.FileNum.Close();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QIcon>
 #include <QImage>
 #include <QInputDialog>
@@ -17,12 +18,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <variant>
 
 #include "resources/fir_tree_pictures.h"
 #include "window/bring_forward.h"
+#include "window/commands.h"
 #include "window/countdown_timer.h"
 #include "window/form1_layout.h"
 #include "window/multi_line_text_box.h"
@@ -243,12 +246,17 @@ void Form1::Run(Handler handler) {
     if (stopped_) {
         return;
     }
+    ++handlersRunning_;
     try {
         handler();
     } catch (const std::exception& error) {
         Fail(QString::fromLocal8Bit(error.what()));
     } catch (...) {
         Fail(tr("An unknown error stopped the program."));
+    }
+    --handlersRunning_;
+    if (handlersRunning_ == 0 && closing_ != Closing::No) {
+        FinishClosing();
     }
 }
 
@@ -258,8 +266,49 @@ void Form1::Fail(const QString& message) {
     }
     // Nothing may run, nor write to the list, while the user reads the message.
     Stop();
-    QMessageBox::critical(this, ToQString(Text(ApplicationTitle)), message);
+    if (closing_ == Closing::BySignal) {
+        std::fprintf(stderr, "giftkeeper: %s\n", message.toLocal8Bit().constData());
+    } else {
+        QMessageBox::critical(this, ToQString(Text(ApplicationTitle)), message);
+    }
     End(EXIT_FAILURE);
+}
+
+void Form1::CloseWithoutAsking(Closing how) {
+    if (ended_ || how == Closing::No) {
+        return;
+    }
+    // A signal that comes while a close is under way decides where its error goes.
+    if (closing_ == Closing::No || how == Closing::BySignal) {
+        closing_ = how;
+    }
+    if (handlersRunning_ > 0) {
+        // Inside a command, in the loop of a box it opened: the box is answered, the command
+        // ends, and Run closes after it.
+        AnswerOpenBoxes();
+        return;
+    }
+    FinishClosing();
+}
+
+void Form1::AnswerOpenBoxes() {
+    // Each box answers No, or Cancel, as Escape answers it; a box that the command opens
+    // after it is answered the same way without showing (ShowMessageBox, InputBox).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QDialog*>(widget); box != nullptr && box->isVisible()) {
+            box->reject();
+        }
+    }
+}
+
+void Form1::FinishClosing() {
+    if (ended_) {
+        return;
+    }
+    if (browser_.FileNum.IsOpen()) {
+        Run([this] { SaveAndEnd(browser_); });
+    }
+    End(EXIT_SUCCESS);  // nothing to save, or saved
 }
 
 void Form1::Stop() {
@@ -329,6 +378,10 @@ void Form1::paintEvent(QPaintEvent* event) {
 }
 
 int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
+    const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
+    if (closing_ != Closing::No) {
+        return yesNo ? IDNO : IDOK;  // the window is closing: answered as Escape would
+    }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (style & MB_ICONMASK) {
         case MB_ICONQUESTION:
@@ -341,7 +394,6 @@ int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
             icon = QMessageBox::Information;
             break;
     }
-    const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
     QString body = ToQString(text);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, ToQString(title), body,
@@ -362,6 +414,9 @@ int Form1::ShowMessageBox(const Text& text, int style, const Text& title) {
 }
 
 Text Form1::InputBox(const Text& prompt, const Text& title) {
+    if (closing_ != Closing::No) {
+        return Text();  // the window is closing: Cancel
+    }
     QInputDialog dialog(this);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(ToQString(title));
@@ -421,9 +476,10 @@ void Form1::ComeForward(const QByteArray& activationToken) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // Closing by the frame asks nothing and saves nothing.
-    End(EXIT_SUCCESS);
-    event->accept();
+    // Closing by the frame asks nothing, and keeps the record on screen as Next would.
+    CloseWithoutAsking(Closing::ByWindow);
+    // While a command runs, the window stays until it has ended and the record is saved.
+    event->setAccepted(ended_);
 }
 
 }  // namespace giftkeeper

@@ -68,6 +68,15 @@ class Form1 : public QWidget, public WindowOperations {
     // 0 after Exit or closing the window; non-zero after a failure.
     int ExitStatus() const { return exitStatus_; }
 
+    // How the window may be closed without Exit's question. Each saves the record on screen and
+    // ends the program; a box open at the time is answered No or Cancel first, and the command
+    // that opened it runs to its end. A save that fails shows its error in a box, or, after a
+    // signal, when no one may be there to read it, on standard error.
+    enum class Closing { No, ByWindow, BySession, BySignal };
+    // By the frame or the window manager: closeEvent. By the session's end, or by a signal to
+    // end (SIGTERM, SIGHUP), as the program's entry hands them on.
+    void CloseWithoutAsking(Closing how);
+
     Text FieldText(Field field) const override;
     void SetFieldText(Field field, const Text& text) override;
     void SetCaption(const Text& caption) override;
@@ -110,8 +119,11 @@ class Form1 : public QWidget, public WindowOperations {
     QWidget* TextBox(Field field) const;
 
     // Runs one event's handler, unless the program is over; an error from it ends the program.
+    // A close asked for while it runs is carried out once it has ended.
     template <typename Handler>
     void Run(Handler handler);
+    void AnswerOpenBoxes();
+    void FinishClosing();
     void Fail(const QString& message);
     // No event of the window runs from here on.
     void Stop();
@@ -128,6 +140,8 @@ class Form1 : public QWidget, public WindowOperations {
     ListBrowser browser_;
     bool stopped_ = false;
     bool ended_ = false;
+    int handlersRunning_ = 0;  // more than one while a box runs events of its own
+    Closing closing_ = Closing::No;
     int exitStatus_ = 0;
 };
 
