@@ -16,8 +16,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -51,6 +54,14 @@ QIcon FirTreeIcon(const QPixmap& large) {
     QIcon icon(large);
     icon.addPixmap(PixmapOf(pictures::FirTree16));
     return icon;
+}
+
+// The place nearest to `place` at which a window of `size` lies inside `area`; where it is
+// larger than the area, its top-left corner stays on it, with the caption and the first boxes.
+QPoint PlaceInside(const QPoint& place, const QSize& size, const QRect& area) {
+    const int left = std::min(place.x(), area.right() + 1 - size.width());
+    const int top = std::min(place.y(), area.bottom() + 1 - size.height());
+    return QPoint(std::max(left, area.left()), std::max(top, area.top()));
 }
 
 QString ToQString(const Text& text) {
@@ -113,6 +124,7 @@ void Form1::SetUpWindow(const QPixmap& firTree) {
     // window is shown, the toolkit looks that screen up by the window's place at each ask. Named
     // once here, it is the screen the toolkit would have chosen by that place.
     setScreen(QGuiApplication::screenAt(geometry().center()));
+    KeepOnScreen();
 
     // The red ground is painted, not put in the window's palette: the text boxes and buttons
     // then share the platform's palette as it is, and with it the style's cached looks, so
@@ -472,6 +484,28 @@ void Form1::ComeForward(const QByteArray& activationToken) {
     if (box != nullptr && box != this) {
         box->raise();
         box->activateWindow();
+    }
+}
+
+void Form1::KeepOnScreen() {
+    // On a small screen, or at a large scale factor, the fixed place may put some of the window
+    // outside the screen's free area: it moves in.
+    const QScreen* onScreen = screen();
+    if (onScreen == nullptr) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QPoint place = PlaceInside(frame.topLeft(), frame.size(), onScreen->availableGeometry());
+    if (place != frame.topLeft()) {
+        move(place);
+    }
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Once shown, the frame is known, and it too must lie inside.
+    if (!event->spontaneous()) {
+        KeepOnScreen();
     }
 }
 

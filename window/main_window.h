@@ -43,6 +43,7 @@
 
 class QCloseEvent;
 class QPaintEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QPalette;
@@ -100,12 +101,15 @@ class Form1 : public QWidget, public WindowOperations {
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // The steps of building the window, in this order: the labels before the text boxes, so
     // that where one reaches a pixel into a box, the box is on top; the text boxes and then the
     // buttons, in focus order.
     void SetUpWindow(const QPixmap& firTree);
+    // Moves the window, frame and all, inside its screen's free area where it is not.
+    void KeepOnScreen();
     QList<QLabel*> CreateLabels(const QPalette& onRed);
     void CreatePictures(const QPixmap& firTree, const QPalette& onRed);
     void CreateTextBoxes();
