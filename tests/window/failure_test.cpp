@@ -98,7 +98,8 @@ class FailureTest : public QtScratchFolderFixture {
 
         const FullDisk disk;
         if (!disk.IsMounted()) {
-            QSKIP("needs to mount a small file system (root)");
+            QSKIP(geteuid() != 0 ? "needs root, to mount a small file system"
+                                 : "cannot mount a small file system here");
         }
         QVERIFY(QFile::link(QStringLiteral("disk/Phone.Dat"), QStringLiteral("Phone.Dat")));
         const auto form = StartForm();
