@@ -15,7 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/end_signals.h"
-#include "app/exchange_command.h"
+#include "app/exchange_messages.h"
 #include "window/main_window.h"
 #include "window/toolkit_translation.h"
 

@@ -7,7 +7,7 @@
 // clock is read again whenever the count and the clock part by more than a few seconds: after a
 // suspend, a change of the clock or of summer time, and at the start of 26 December, when the
 // count runs to the next year's. The countdown knows nothing of the window: the handlers of
-// Timer1 (window/countdown_timer.h) put its text on screen.
+// Timer1 (core/countdown_timer.h) put its text on screen.
 #pragma once
 
 #include <cstdint>

@@ -26,10 +26,10 @@
 #include <exception>
 #include <variant>
 
+#include "core/commands.h"
+#include "core/countdown_timer.h"
 #include "resources/fir_tree_pictures.h"
 #include "window/bring_forward.h"
-#include "window/commands.h"
-#include "window/countdown_timer.h"
 #include "window/form1_layout.h"
 #include "window/multi_line_text_box.h"
 #include "window/storable_text.h"
@@ -248,7 +248,7 @@ void Form1::Load() {
 
 void Form1::customEvent(QEvent* event) {
     if (event->type() == CloseReplacedList) {
-        Run([this] { browser_.FileNum.CloseReplaced(); });
+        Run([this] { browser_.CloseReplacedList(); });
     }
 }
 
@@ -317,7 +317,7 @@ void Form1::FinishClosing() {
     if (ended_) {
         return;
     }
-    if (browser_.FileNum.IsOpen()) {
+    if (browser_.List().IsOpen()) {
         Run([this] { SaveAndEnd(browser_); });
     }
     End(EXIT_SUCCESS);  // nothing to save, or saved

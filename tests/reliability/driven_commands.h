@@ -35,10 +35,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/list_browser.h"
 #include "disk_steps.h"
 #include "support/answering_window.h"
 #include "support/records.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper::driven {
 

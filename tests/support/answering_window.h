@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "window/window_operations.h"
+#include "core/window_operations.h"
 
 namespace giftkeeper {
 
