@@ -278,10 +278,12 @@ void Form1::Fail(const QString& message) {
     }
     // Nothing may run, nor write to the list, while the user reads the message.
     Stop();
+    if (closing_ != Closing::BySignal) {
+        QMessageBox::critical(this, ToQString(Text(ApplicationTitle)), message);
+    }
+    // After a signal no one may be there to read a box, and a box open when it came is closed.
     if (closing_ == Closing::BySignal) {
         std::fprintf(stderr, "giftkeeper: %s\n", message.toLocal8Bit().constData());
-    } else {
-        QMessageBox::critical(this, ToQString(Text(ApplicationTitle)), message);
     }
     End(EXIT_FAILURE);
 }
