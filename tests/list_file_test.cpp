@@ -207,7 +207,7 @@ class StaleCopyTest : public ScratchFolderFixture,
 // any other may be all that is left of someone's list, or lead somewhere else.
 TEST_P(StaleCopyTest, RemovalRefusesToClearACopyNotOfTheUsersOwn) {
     if (GetParam().NeedsRoot && geteuid() != 0) {
-        GTEST_SKIP() << "run as root";
+        GTEST_SKIP() << "needs root, to give a file to another user";
     }
     WriteBytes("Phone.Dat", Ann + Bob);
     WriteBytes("kept", Cy);
@@ -233,13 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StaleCopyCase{"AnotherUsers",
                                     [] {
                                         WriteBytes("PHONE.TMP", Cy);
-                                        if (geteuid() != 0) {
-                                            GTEST_SKIP()
-                                                << "giving a file to another user needs root";
-                                        }
                                         ASSERT_EQ(chown("PHONE.TMP", 4102, 4102), 0);
                                     },
-                                    "PHONE.TMP: belongs to another user, so it is left alone"}),
+                                    "PHONE.TMP: belongs to another user, so it is left alone",
+                                    true}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(ListFileTest, ListsAreOwnerOnlyAndRemovalKeepsTheirPermissions) {
