@@ -235,7 +235,7 @@ bool CanMountPrivately() {
 
 TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "the setups give files to other owners: run as root";
+        GTEST_SKIP() << "needs root, as the setups give files to other owners";
     }
     const auto& runs = GetParam().Runs;
     if (std::any_of(runs.begin(), runs.end(),
