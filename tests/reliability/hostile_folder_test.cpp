@@ -963,7 +963,7 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
 // its file system is, and a failure of that is reported too.
 TEST_F(StartUpStepsTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "the folder is given to another user: run as root";
+        GTEST_SKIP() << "needs root, to give the folder to another user";
     }
     ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
     Folder("drop", 0300, Alice, Alice);
