@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/end_signals.h"
 #include "app/exchange_messages.h"
+#include "list/standard_streams.h"
 #include "window/main_window.h"
 #include "window/toolkit_translation.h"
 
@@ -92,6 +93,9 @@ std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is opened: a closed standard stream must not lend its number to the list.
+    giftkeeper::HoldClosedStandardStreams();
+
     // Answered before any display is opened or the folder is touched.
     const giftkeeper::ParsedCommandLine commandLine = giftkeeper::ParseCommandLine(argc, argv);
     if (const std::optional<int> status = giftkeeper::AnswerCommandLine(commandLine)) {

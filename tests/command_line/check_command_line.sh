@@ -139,4 +139,31 @@ else
     fail "giftkeeper -platform offscreen: ended by itself with $status: $(cat "$scratch/window.log")"
 fi
 
+# Started with its standard streams closed, the program keeps their numbers from its files: the
+# list never becomes descriptor 0, 1 or 2, where the toolkit's warnings would be written into it.
+folder=$(mktemp -d "$scratch/closed.XXXXXX")
+printf '%-804s' Ann >"$folder/Phone.Dat"
+cp "$folder/Phone.Dat" "$scratch/list.before"
+(cd "$folder" && exec env -i PATH=/usr/bin:/bin HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" \
+    "$program" -platform offscreen <&- >&- 2>&-) &
+window=$!
+held=
+for _ in $(seq 300); do
+    for stream in 0 1 2; do
+        [ "$(readlink "/proc/$window/fd/$stream" 2>/dev/null)" = /dev/null ] && held=$held$stream
+    done
+    ls -l "/proc/$window/fd" 2>/dev/null | grep -q "$folder/Phone.Dat" && break
+    held=
+    kill -0 $window 2>/dev/null || break
+    sleep 0.1
+done
+for stream in 0 1 2; do
+    [ "$(readlink "/proc/$window/fd/$stream" 2>/dev/null)" != "$folder/Phone.Dat" ] ||
+        fail "giftkeeper with its standard streams closed: the list is descriptor $stream"
+done
+[ "$held" = 012 ] || fail "giftkeeper with its standard streams closed: holds only '$held' with /dev/null"
+kill $window 2>/dev/null && wait $window || true
+cmp -s "$scratch/list.before" "$folder/Phone.Dat" ||
+    fail "giftkeeper with its standard streams closed: the list changed"
+
 [ $failures -eq 0 ]
