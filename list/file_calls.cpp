@@ -107,6 +107,10 @@ bool IsLookupOnly(int descriptor) {
     return flags >= 0 && (flags & O_PATH);
 }
 
+bool IsOpenDescriptor(int descriptor) {
+    return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
+}
+
 struct stat StatusOf(int descriptor, const std::string& name) {
     struct stat status;
     Checked([&] { return fstat(descriptor, &status); }, name);

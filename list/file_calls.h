@@ -36,6 +36,9 @@ Descriptor Duplicate(int descriptor, const std::string& name);
 // Whether the descriptor is open only as a place to look names up in (O_PATH).
 bool IsLookupOnly(int descriptor);
 
+// Whether the number is an open descriptor at all.
+bool IsOpenDescriptor(int descriptor);
+
 struct stat StatusOf(int descriptor, const std::string& name);
 
 // The entry `name` in `folder` itself, not following a link; nothing when there is no such

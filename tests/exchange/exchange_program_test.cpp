@@ -90,12 +90,12 @@ std::string ListOf(const std::vector<PersonRecord>& people) {
 
 class ExchangeProgramTest : public ScratchFolderFixture {
   protected:
-    // Each test works in a folder inside a scratch folder of its own, so that the inputs it puts
-    // beside that folder ("../in.csv") are its own too, whatever tests run at the same time.
+    // The list's folder is one inside the scratch folder, so that the files a test puts beside
+    // it ("../in.csv") are the test's own, never in the shared temporary folder.
     void SetUp() override {
         ScratchFolderFixture::SetUp();
-        fs::create_directory("work");
-        ASSERT_EQ(chdir("work"), 0);
+        ASSERT_TRUE(fs::create_directory("list"));
+        ASSERT_EQ(chdir("list"), 0);
     }
 
     // What an export or an import may not touch: the folder's names and the list's bytes and
