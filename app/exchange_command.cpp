@@ -115,6 +115,24 @@ std::optional<ListFile> OpenListForReading() {
     return ListFile::OpenForReading(std::move(place));
 }
 
+void ExportPeopleTo(ExportFormat format, const std::string& output, const ListFile& list,
+                    const PeopleSource& people) {
+    ExportOutput out(output, list);
+    const std::unique_ptr<PeopleWriter> writer = MakeWriter(format);
+    std::string text;
+    writer->Begin(text);
+    people([&](const PersonRecord& person) {
+        writer->Write(person, text);
+        if (text.size() >= (1 << 20)) {
+            out.Write(text);
+            text.clear();
+        }
+    });
+    writer->End(text);
+    out.Write(text);
+    out.Finish();
+}
+
 int RunExport(ExportFormat format, const std::string& output) {
     try {
         const std::optional<ListFile> list = OpenListForReading();
@@ -122,20 +140,9 @@ int RunExport(ExportFormat format, const std::string& output) {
             Complain("No gift list in this folder");
             return 1;
         }
-        ExportOutput out(output, *list);
-        const std::unique_ptr<PeopleWriter> writer = MakeWriter(format);
-        std::string text;
-        writer->Begin(text);
-        ForEachPerson(*list, list->CountRecords(), [&](const PersonRecord& person) {
-            writer->Write(person, text);
-            if (text.size() >= (1 << 20)) {
-                out.Write(text);
-                text.clear();
-            }
+        ExportPeopleTo(format, output, *list, [&list](const auto& visit) {
+            ForEachPerson(*list, list->CountRecords(), visit);
         });
-        writer->End(text);
-        out.Write(text);
-        out.Finish();
         return 0;
     } catch (const FileError& error) {
         Complain(error.what());
@@ -176,6 +183,26 @@ std::string ReadInput(const std::string& input) {
     }
 }
 
+std::int32_t AppendPeopleTo(ListFile& list, std::span<const PersonRecord> people) {
+    const std::int64_t length = list.Length();
+    const std::int64_t first = FirstNewRecord(length);
+    if (first - 1 + static_cast<std::int64_t>(people.size()) >
+        std::numeric_limits<std::int32_t>::max()) {
+        throw FileError(list.Name(), "cannot number that many more records");
+    }
+    if (length % RecordBytes == 0) {
+        list.WriteRecords(static_cast<std::int32_t>(first), people);
+    } else {
+        // The record cut short, as it reads, goes first in the same write.
+        std::vector<PersonRecord> records;
+        records.reserve(people.size() + 1);
+        records.push_back(list.ReadRecord(static_cast<std::int32_t>(first - 1)));
+        records.insert(records.end(), people.begin(), people.end());
+        list.WriteRecords(static_cast<std::int32_t>(first - 1), records);
+    }
+    return static_cast<std::int32_t>(first);
+}
+
 Appended AppendPeople(std::span<const PersonRecord> people) {
     // Locked as a window locks it: never beside a window on the same list.
     std::optional<ListFile> list = ListFile::OpenLocked();
@@ -184,25 +211,18 @@ Appended AppendPeople(std::span<const PersonRecord> people) {
         inUse.ListInUse = true;
         return inUse;
     }
-    const std::int64_t length = list->Length();
-    const std::int64_t first = FirstNewRecord(length);
-    if (first - 1 + static_cast<std::int64_t>(people.size()) >
-        std::numeric_limits<std::int32_t>::max()) {
-        throw FileError(list->Name(), "cannot number that many more records");
-    }
-    if (length % RecordBytes == 0) {
-        list->WriteRecords(static_cast<std::int32_t>(first), people);
-    } else {
-        // The record cut short, as it reads, goes first in the same write.
-        std::vector<PersonRecord> records;
-        records.reserve(people.size() + 1);
-        records.push_back(list->ReadRecord(static_cast<std::int32_t>(first - 1)));
-        records.insert(records.end(), people.begin(), people.end());
-        list->WriteRecords(static_cast<std::int32_t>(first - 1), records);
-    }
-    Appended appended{false, static_cast<std::int32_t>(first), list->Name()};
+    Appended appended{false, AppendPeopleTo(*list, people), list->Name()};
     list->Close();
     return appended;
+}
+
+bool IsImportableFile(const std::string& file) {
+    try {
+        ReadPeople(ReadInput(file));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 int RunImport(const std::string& input, bool dryRun) {

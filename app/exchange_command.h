@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,9 @@ int RunExport(ExportFormat format, const std::string& output);
 // exit status: 0, or 1 after a message, with the list as it was.
 int RunImport(const std::string& input, bool dryRun);
 
+// Whether `file` is one that --import reads: readable, and CSV or vCard by its content.
+bool IsImportableFile(const std::string& file);
+
 // ---- The steps, for the tests that crash and fail them ---------------------------------------
 
 // The whole of a file, or of standard input for "-"; throws FileError.
@@ -39,6 +43,19 @@ struct Appended {
 // there is none. A record that the end of the file cuts short is completed with spaces first,
 // so that it keeps reading as it did. Throws FileError, leaving the list as it was.
 Appended AppendPeople(std::span<const PersonRecord> people);
+
+// Appends `people` after the last record of the open, locked `list`, a record cut short
+// completed first as AppendPeople does; gives the record number of the first person added.
+// Throws FileError, leaving the list as it was.
+std::int32_t AppendPeopleTo(ListFile& list, std::span<const PersonRecord> people);
+
+// Gives each person an export is to write to `visit`, in order.
+using PeopleSource = std::function<void(const std::function<void(const PersonRecord&)>& visit)>;
+
+// Writes the people of `people` as `format` to the file `output`, or to standard output when
+// it is empty, by the rules of RunExport; never to `list` itself. Throws FileError.
+void ExportPeopleTo(ExportFormat format, const std::string& output, const ListFile& list,
+                    const PeopleSource& people);
 
 // The list of the working folder, for reading only; nothing when there is none.
 std::optional<ListFile> OpenListForReading();

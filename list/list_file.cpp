@@ -211,6 +211,12 @@ std::int32_t ListFile::FindRecord(std::int32_t count, const RecordTest& matches)
     return 0;
 }
 
+void ListFile::CutBack(std::int64_t length) {
+    RequireStillNamed();
+    SetLength(descriptor_.Get(), place_.Name, length);
+    SyncData(descriptor_.Get(), place_.Name);
+}
+
 void ListFile::Flush() {
     SyncFile(descriptor_.Get(), place_.Name);
 }

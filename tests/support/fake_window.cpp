@@ -10,6 +10,49 @@ namespace giftkeeper {
 FakeWindow::~FakeWindow() {
     EXPECT_TRUE(boxes_.empty()) << boxes_.size() << " expected message box(es) never shown";
     EXPECT_TRUE(inputs_.empty()) << inputs_.size() << " expected input box(es) never shown";
+    EXPECT_TRUE(ImportFileAnswers.empty() && ImportPreviewAnswers.empty() &&
+                ExportFileAnswers.empty())
+        << "an expected dialog was never shown";
+}
+
+namespace {
+
+// The next answer of `queue`, or `cancel` after a failure when none is queued.
+template <typename Answer>
+Answer Next(std::deque<Answer>& queue, const char* dialog, Answer cancel) {
+    if (queue.empty()) {
+        ADD_FAILURE() << "unexpected " << dialog;
+        return cancel;
+    }
+    Answer answer = std::move(queue.front());
+    queue.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+std::vector<std::string> FakeWindow::ChooseImportFiles() {
+    Events.push_back("import files");
+    return Next(ImportFileAnswers, "import file dialog", std::vector<std::string>());
+}
+
+bool FakeWindow::ConfirmImport(const ImportPreview& preview) {
+    Events.push_back("preview");
+    Previews.push_back(preview);
+    return Next(ImportPreviewAnswers, "import preview", false);
+}
+
+std::optional<ExportDestination> FakeWindow::ChooseExportFile(
+    const Text&, const Text& suggestedName, const std::vector<ExportFormat>& formats) {
+    Events.push_back("export file");
+    ExportSuggestions.push_back(suggestedName);
+    ExportFormatsOffered.push_back(formats);
+    return Next(ExportFileAnswers, "export file dialog", std::optional<ExportDestination>());
+}
+
+void FakeWindow::PrintPage(const std::string& html, PrintKind) {
+    Events.push_back("print");
+    PrintedPages.push_back(html);
 }
 
 void FakeWindow::ExpectMessageBox(const Text& text, int style, const Text& title, int answer) {

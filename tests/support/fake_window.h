@@ -6,6 +6,7 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,29 @@ class FakeWindow : public WindowOperations {
         AskedForward.push_back(listKey);
         return OtherWindowComesForward;
     }
+    // The dialogs of printing, importing and exporting answer from the queues below, in order;
+    // a dialog with no answer queued fails the test and is cancelled.
+    std::vector<std::string> ChooseImportFiles() override;
+    bool ConfirmImport(const ImportPreview& preview) override;
+    std::optional<ExportDestination> ChooseExportFile(
+        const Text& title, const Text& suggestedName,
+        const std::vector<ExportFormat>& formats) override;
+    void PrintPage(const std::string& html, PrintKind kind) override;
+
+    std::deque<std::vector<std::string>> ImportFileAnswers;
+    std::deque<bool> ImportPreviewAnswers;  // true: Import
+    std::deque<std::optional<ExportDestination>> ExportFileAnswers;
+    // What those dialogs showed.
+    std::vector<ImportPreview> Previews;
+    std::vector<Text> ExportSuggestions;
+    std::vector<std::vector<ExportFormat>> ExportFormatsOffered;
+    std::vector<std::string> PrintedPages;
 
     Text Caption;
     Text CountdownText;
     bool TimerEnabled = false;
-    // What the user saw and heard, in order: "beep", "box", "input", "focus", "end".
+    // What the user saw and heard, in order: "beep", "box", "input", "focus", "end", and the
+    // dialogs "import files", "preview", "export file", "print".
     std::vector<std::string> Events;
     // The list this window answers later starts on, and the lists it asked to come forward.
     std::string AnsweringFor;
