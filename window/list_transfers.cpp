@@ -68,12 +68,6 @@ bool IsBlank(const PersonRecord& person) {
     return person == PersonRecord();
 }
 
-// Everything an import of `files` would add, and what the user should know of it.
-struct ReadFiles {
-    std::vector<PersonRecord> People;
-    std::vector<std::string> Notes;
-};
-
 }  // namespace
 
 Text FileNameOf(const Text& name) {
@@ -126,8 +120,14 @@ void ListTransfers::ImportChosenFiles() {
 }
 
 void ListTransfers::ImportFiles(const std::vector<std::string>& files) {
+    if (const std::optional<PeopleToImport> read = ReadFiles(files)) {
+        Import(*read);
+    }
+}
+
+std::optional<PeopleToImport> ListTransfers::ReadFiles(const std::vector<std::string>& files) {
     WindowOperations& window = browser_.Window();
-    ReadFiles read;
+    PeopleToImport read;
     for (const std::string& file : files) {
         try {
             ImportedPeople imported = ReadPeople(ReadInput(file));
@@ -139,20 +139,24 @@ void ListTransfers::ImportFiles(const std::vector<std::string>& files) {
             window.MessageBox(FromLocal(file) + u":" + FromUtf8(std::to_string(error.Line())) +
                                   u": " + FromUtf8(error.what()) + u"\r\n\r\nNothing was imported.",
                               MB_ICONEXCLAMATION);
-            return;
+            return std::nullopt;
         } catch (const FileError& error) {
-            window.MessageBox(FromUtf8(error.what()) + u"\r\n\r\nNothing was imported.",
+            window.MessageBox(FromLocal(error.what()) + u"\r\n\r\nNothing was imported.",
                               MB_ICONEXCLAMATION);
-            return;
+            return std::nullopt;
         }
     }
     if (read.People.empty()) {
         window.MessageBox(u"There is nobody to import in " +
                               FromLocal(files.size() == 1 ? files.front() : "these files") + u".",
                           MB_ICONINFORMATION);
-        return;
+        return std::nullopt;
     }
+    return read;
+}
 
+void ListTransfers::Import(const PeopleToImport& read) {
+    WindowOperations& window = browser_.Window();
     const std::int64_t length = browser_.FileNum.Length();
     ImportPreview preview{
         WorkingFolder(),

@@ -15,6 +15,12 @@
 
 namespace giftkeeper {
 
+// The people that files bring, and what the user should know of them (UTF-8).
+struct PeopleToImport {
+    std::vector<PersonRecord> People;
+    std::vector<std::string> Notes;
+};
+
 class ListTransfers {
   public:
     explicit ListTransfers(ListBrowser& browser) : browser_(browser) {}
@@ -25,9 +31,15 @@ class ListTransfers {
     // Import…: the files chosen in the file dialog, then ImportFiles.
     void ImportChosenFiles();
     // The people of `files`, shown in the preview and, once the user chooses to, appended to
-    // the list. A file that cannot be read or imported is said in a box and nothing is added;
-    // a failing write of the list is thrown, the list as it was.
+    // the list: ReadFiles, then Import.
     void ImportFiles(const std::vector<std::string>& files);
+    // The people of `files`; nothing after a box, when one cannot be read or imported or there
+    // is nobody in them.
+    std::optional<PeopleToImport> ReadFiles(const std::vector<std::string>& files);
+    // Shows the preview of `read` and, once the user chooses to import, saves the record on
+    // screen and appends the people to the list. A failing write is thrown, the list as it was
+    // before that write.
+    void Import(const PeopleToImport& read);
 
     // Whether there is an import of this run to take back.
     bool HasImportToUndo() const { return last_.has_value(); }

@@ -13,6 +13,9 @@
 //   import FILE        the people of FILE read (People gives Added), then added to the list as
 //                      the command line's --import does, the lock and the list's opening among
 //                      the steps.
+//   window-import FILE start-up, record ShownRecord shown and TypedName typed as its name, the
+//                      people of FILE read, then Import from the window, its preview answered
+//                      Import: from OldList it passes through Edited to Edited + Added.
 // A driver prints the steps it took, one a line, and exits 0; or exits 2 after "error: <message>"
 // on a failure; step_driver exits 3 after "ended: <message>" when start-up ends the program, or
 // an import finds the list open in another program. A command or a fault it does not know, it

@@ -6,6 +6,7 @@
 //
 //   step_driver start|new|next|previous|search|delete|exit [record]
 //   step_driver import FILE
+//   step_driver window-import FILE
 #include <sys/resource.h>
 
 #include <csignal>
@@ -21,6 +22,7 @@
 #include "support/answering_window.h"
 #include "support/program_logic.h"
 #include "window/list_browser.h"
+#include "window/list_transfers.h"
 
 using namespace giftkeeper;
 
@@ -94,9 +96,17 @@ int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
     return PrintTrace();
 }
 
+// The file that window-import reads, and its people, read before the steps are counted as the
+// command line's import reads them.
+std::optional<PeopleToImport> peopleFromTheWindow;
+
+void ImportFromTheWindow(ListBrowser& browser) {
+    ListTransfers(browser).Import(*peopleFromTheWindow);
+}
+
 // Start-up alone, or start-up, the edit and `command`.
 int Run(driven::BrowserCommand command, std::int32_t record,
-        const std::optional<PlannedFault>& fault) {
+        const std::optional<PlannedFault>& fault, const char* importFile = nullptr) {
     std::string shown;
     ProgramLogic<AnsweringWindow> program(driven::AnswerYes(&shown), driven::AnswerTheSearch());
     auto& [window, countdown, browser] = program;
@@ -115,6 +125,13 @@ int Run(driven::BrowserCommand command, std::int32_t record,
             return PrintTrace();
         }
         driven::TypeTheEdit(browser, window, record);
+        if (importFile != nullptr) {
+            peopleFromTheWindow = ListTransfers(browser).ReadFiles({importFile});
+            if (!peopleFromTheWindow) {
+                std::printf("error: %s\n", shown.c_str());
+                return 2;
+            }
+        }
         if (const char* run = std::getenv("GIFTKEEPER_RUN");
             run && !std::getenv("GIFTKEEPER_RUN_AT")) {
             [[maybe_unused]] const int status = std::system(run);
@@ -140,12 +157,16 @@ int main(int argc, char** argv) {
     if (argc == 3 && mode == "import") {
         return Import(argv[2], fault);
     }
+    if (argc == 3 && mode == "window-import") {
+        return Run(ImportFromTheWindow, driven::ShownRecord, fault, argv[2]);
+    }
     const driven::BrowserCommand command = driven::FindCommand(mode);
     if ((argc == 2 && mode == "start") || ((argc == 2 || argc == 3) && command)) {
         return Run(command, argc == 3 ? std::atoi(argv[2]) : driven::ShownRecord, fault);
     }
     std::fprintf(stderr,
                  "usage: step_driver start|new|next|previous|search|delete|exit [record]\n"
-                 "       step_driver import FILE\n");
+                 "       step_driver import FILE\n"
+                 "       step_driver window-import FILE\n");
     return Refused;
 }

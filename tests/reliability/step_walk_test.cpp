@@ -205,7 +205,12 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"DeleteWithAnAttribute", "delete", "Phone.Dat", {OldList, Removed}, "", true},
         WalkCase{"Import", "import", "Phone.Dat", {OldList, OldList + Added}, People},
         WalkCase{"ImportOtherSpelling", "import", "PHONE.DAT", {OldList, OldList + Added}, People},
-        WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People}),
+        WalkCase{"ImportWithoutAList", "import", "", {"", Added}, People},
+        WalkCase{"ImportFromTheWindow",
+                 "window-import",
+                 "Phone.Dat",
+                 {OldList, Edited, Edited + Added},
+                 People}),
     [](const auto& info) { return info.param.Name; });
 
 // A fault the driver does not know would run the command undisturbed, and a walk of such faults
