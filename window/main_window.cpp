@@ -507,8 +507,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        // Shift+F10 opens the context menu, as the Menu key does; the toolkit binds only that.
-        if (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        // Shift+F10 opens the context menu, as the Menu key does; the toolkit binds neither for
+        // a control that has no menu of its own, as a button.
+        if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
+            (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
             auto* widget = static_cast<QWidget*>(watched);
             QContextMenuEvent menu(QContextMenuEvent::Keyboard, widget->rect().center(),
                                    widget->mapToGlobal(widget->rect().center()));
