@@ -66,8 +66,12 @@ void LayOutInPages(QTextDocument& document, const QSizeF& pageSize) {
             people.push_back(block);
         }
     }
-    // In order, since a person moved to the next page moves everyone after.
+    // In order, since a person moved to the next page moves everyone after. The layout is
+    // finished before each look: the toolkit lays out lazily, and a look at blocks not yet laid
+    // out again gives their old places.
     const qreal usable = pageSize.height() - 2 * document.documentMargin();
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    (void)layout->documentSize();
     for (const QTextBlock& person : people) {
         const Extent extent = ExtentOf(document, person);
         const bool split =
@@ -76,6 +80,7 @@ void LayOutInPages(QTextDocument& document, const QSizeF& pageSize) {
             QTextBlockFormat format = person.blockFormat();
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             QTextCursor(person).setBlockFormat(format);
+            (void)layout->documentSize();
         }
     }
 }
