@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/exchange_command.h"
+#include "app/exchange_messages.h"
+#include "core/list_transfers.h"
 #include "window/main_window.h"
 #include "window/toolkit_translation.h"
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange_command.h"
 #include "bench_lists.h"
+#include "core/exchange_command.h"
 #include "paired_report.h"
 
 namespace giftkeeper::bench {
@@ -165,7 +165,7 @@ void Export(benchmark::State& state, ExportFormat format) {
     WriteFile("Phone.Dat", list);
     const std::string output = "../out-" + ExportName(format);
     const Work exportList{.Run = [&] {
-        if (RunExport(format, output) != 0) {
+        if (!ExportList(ExportRequest{format, output}).Succeeded) {
             state.SkipWithError("the export failed");
         }
     }};

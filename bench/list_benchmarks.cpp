@@ -24,13 +24,13 @@
 #include <string>
 
 #include "bench_lists.h"
+#include "core/commands.h"
+#include "core/list_browser.h"
+#include "core/name_search.h"
 #include "paired_report.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
 #include "support/records.h"
-#include "window/commands.h"
-#include "window/list_browser.h"
-#include "window/name_search.h"
 
 namespace giftkeeper::bench {
 namespace {
@@ -51,10 +51,7 @@ struct PageAlignedBlock {
 // The list must be in place as PHONE.DAT.
 struct Program {
     Program() { Browser.Load(); }
-    void GoTo(std::int32_t record) {
-        Browser.CurrentRecord = record;
-        Browser.ShowCurrentRecord();
-    }
+    void GoTo(std::int32_t record) { Browser.GoTo(record); }
 
     ProgramLogic<AnsweringWindow> Logic{[](const Text&, int) { return IDYES; },
                                         [](const Text&) { return Text(u"Nobody Here"); }};
@@ -105,7 +102,7 @@ void SearchSparseFindsLast(benchmark::State& state) {
     Program program;
     for (auto _ : state) {
         const std::int32_t found =
-            FindName(program.Browser.FileNum, program.Browser.RecordCount, u"PERSON 2");
+            FindName(program.Browser.List(), program.Browser.RecordCount(), u"PERSON 2");
         if (found != SparseRecords) {
             state.SkipWithError("the last person was not found");
         }
@@ -165,8 +162,7 @@ void DeleteFirst(benchmark::State& state) {
                            .Prepare =
                                [&] {
                                    PutList(LargeList, "PHONE.DAT");
-                                   program.Browser.FileNum = ListFile::OpenList();
-                                   program.Browser.RecordCount = LargeList;
+                                   program.Browser.UseList(ListFile::OpenList(), LargeList);
                                    program.GoTo(1);
                                }};
     const Work copySyncRename{.Run = CopyListSyncRename,
@@ -210,8 +206,7 @@ void DeleteSparseFirst(benchmark::State& state) {
                            .Prepare =
                                [&] {
                                    PutSparseList();
-                                   program.Browser.FileNum = ListFile::OpenList();
-                                   program.Browser.RecordCount = SparseRecords;
+                                   program.Browser.UseList(ListFile::OpenList(), SparseRecords);
                                    program.GoTo(1);
                                }};
     const Work copyData{.Run = CopySparseDataSyncRename,

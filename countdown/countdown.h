@@ -4,7 +4,7 @@
 // The seconds left are taken from the clock once, at start-up; after that each one-second tick
 // of Timer1 shows the count and lowers it by one, so late or lost ticks leave it behind the clock.
 // Once the day has passed the count runs on into negative numbers. The countdown knows nothing of
-// the window: the handlers of Timer1 (window/countdown_timer.h) put its text on screen.
+// the window: the handlers of Timer1 (core/countdown_timer.h) put its text on screen.
 #pragma once
 
 #include <cstdint>

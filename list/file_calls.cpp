@@ -231,6 +231,30 @@ void WriteAt(int descriptor, const std::string& name, std::int64_t offset,
     }
 }
 
+std::size_t ReadNext(int descriptor, const std::string& name, unsigned char* data,
+                     std::size_t size) {
+    const ssize_t got = Retried([&] { return read(descriptor, data, size); });
+    if (got < 0) {
+        throw FileError(name, errno);
+    }
+    return static_cast<std::size_t>(got);
+}
+
+void WriteNext(int descriptor, const std::string& name, const unsigned char* data,
+               std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = Retried([&] { return write(descriptor, data + done, size - done); });
+        if (put < 0) {
+            throw FileError(name, errno);
+        }
+        if (put == 0) {
+            throw FileError(name, EIO);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
 void PutBackQuietly(int descriptor, std::int64_t offset, const unsigned char* data,
                     std::size_t size, std::int64_t length) noexcept {
     if (size > 0) {

@@ -76,6 +76,15 @@ std::size_t ReadAt(int descriptor, const std::string& name, std::int64_t offset,
 void WriteAt(int descriptor, const std::string& name, std::int64_t offset,
              const unsigned char* data, std::size_t size);
 
+// The next up to `size` bytes of a stream (standard input, a pipe, a file read from its start);
+// fewer only when no more are there yet, 0 at its end. Gives the count.
+std::size_t ReadNext(int descriptor, const std::string& name, unsigned char* data,
+                     std::size_t size);
+
+// Writes all `size` bytes where the stream stands (standard output, a pipe, a file).
+void WriteNext(int descriptor, const std::string& name, const unsigned char* data,
+               std::size_t size);
+
 // Puts back `size` bytes at `offset` in one write, then sets the length to `length`: the undoing
 // of a write that failed, on a best-effort basis, since that failure is the one to report.
 void PutBackQuietly(int descriptor, std::int64_t offset, const unsigned char* data,

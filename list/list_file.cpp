@@ -146,6 +146,29 @@ void ListFile::WriteRecords(std::int32_t first, std::span<const PersonRecord> re
     }
 }
 
+std::int64_t ListFile::NextAppendedNumber() const {
+    return (Length() + RecordBytes - 1) / RecordBytes + 1;
+}
+
+std::int32_t ListFile::AppendRecords(std::span<const PersonRecord> records) {
+    const std::int64_t length = Length();
+    const std::int64_t first = (length + RecordBytes - 1) / RecordBytes + 1;
+    if (first - 1 + static_cast<std::int64_t>(records.size()) > LastRecordNumber) {
+        throw FileError(place_.Name, "cannot number that many more records");
+    }
+    if (length % RecordBytes == 0) {
+        WriteRecords(static_cast<std::int32_t>(first), records);
+    } else {
+        // The record cut short, as it reads, goes first in the same write.
+        std::vector<PersonRecord> withCutShort;
+        withCutShort.reserve(records.size() + 1);
+        withCutShort.push_back(ReadRecord(static_cast<std::int32_t>(first - 1)));
+        withCutShort.insert(withCutShort.end(), records.begin(), records.end());
+        WriteRecords(static_cast<std::int32_t>(first - 1), withCutShort);
+    }
+    return static_cast<std::int32_t>(first);
+}
+
 void ListFile::SaveAndAdd(std::int32_t savedNumber, const PersonRecord& saved,
                           std::int32_t addedNumber, const PersonRecord& added) {
     if (addedNumber != savedNumber + 1) {

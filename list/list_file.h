@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,9 @@ namespace giftkeeper {
 constexpr std::int64_t RecordOffset(std::int32_t number) {
     return static_cast<std::int64_t>(number - 1) * PersonRecord::StoredSize;
 }
+
+// The last record number there is: numbers are 32-bit, from 1.
+inline constexpr std::int32_t LastRecordNumber = std::numeric_limits<std::int32_t>::max();
 
 // Large reads of whole records, for scanning and copying: about 1 MiB.
 inline constexpr std::int32_t RecordsPerBlock = 1304;
@@ -90,6 +94,17 @@ class ListFile {
 
     // WriteRecord for records that follow one another, in one write and one wait for the disk.
     void WriteRecords(std::int32_t first, std::span<const PersonRecord> records);
+
+    // The number that the first record appended after the file's last record gets: one past
+    // the last record the file holds, whole or cut short. 64 bits, since after the last
+    // record number there is no other.
+    std::int64_t NextAppendedNumber() const;
+
+    // Writes `records` after the last record of the file, in one write and one wait for the
+    // disk, and gives the number of the first. A record that the end of the file cuts short is
+    // completed first with spaces, so that it keeps reading as it did. Writes nothing and
+    // throws FileError when the last of them would have no number.
+    std::int32_t AppendRecords(std::span<const PersonRecord> records);
 
     // New's write: the record on screen `saved` as record `savedNumber`, then `added` as record
     // `addedNumber`, each on the disk before the next is tried. When the two lie side by side

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/about_box.h"
 #include "support/fake_window.h"
-#include "window/about_box.h"
 
 namespace giftkeeper {
 namespace {

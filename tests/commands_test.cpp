@@ -9,8 +9,8 @@
 
 #include <limits>
 
+#include "core/commands.h"
 #include "support/browser_fixture.h"
-#include "window/commands.h"
 
 namespace giftkeeper {
 namespace {
@@ -63,7 +63,7 @@ TEST_F(CommandsTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
         MB_ICONEXCLAMATION, u"glimmerday");
     browser.Load();
     EXPECT_THAT(window.Events, ElementsAre("box", "end"));
-    EXPECT_FALSE(browser.FileNum.IsOpen());
+    EXPECT_FALSE(browser.List().IsOpen());
     EXPECT_EQ(ReadBytes("Phone.Dat"), Ann) << "the second program touches nothing";
 
     // A program that dies, however it dies, leaves no lock behind.
@@ -73,7 +73,7 @@ TEST_F(CommandsTest, ASecondProgramOnTheSameListIsTurnedAwayUntilTheFirstEnds) {
     close(ready[1]);
     window.Events.clear();
     browser.Load();
-    EXPECT_TRUE(browser.FileNum.IsOpen());
+    EXPECT_TRUE(browser.List().IsOpen());
     EXPECT_TRUE(window.Events.empty());
 }
 
@@ -94,7 +94,7 @@ TEST_F(CommandsTest, ASecondStartBringsTheFirstWindowForward) {
     EXPECT_THAT(second.Window.AskedForward, ElementsAre(key));
     EXPECT_THAT(second.Window.Events, ElementsAre("end"));
     EXPECT_EQ(second.Window.AnsweringFor, "");
-    EXPECT_FALSE(second.Browser.FileNum.IsOpen());
+    EXPECT_FALSE(second.Browser.List().IsOpen());
 }
 
 struct EndCase {
@@ -165,7 +165,7 @@ TEST_F(CommandsTest, NewOnAFreshListSavesRecordOneAndAddsABlankRecordTwo) {
 
 TEST_F(CommandsTest, NewAtTheLastRecordNumberFailsWithoutWriting) {
     StartOn(Ann);
-    browser.RecordCount = std::numeric_limits<std::int32_t>::max();
+    browser.UseList(ListFile::OpenList(), std::numeric_limits<std::int32_t>::max());
     EXPECT_THROW(cmdNew_Click(browser), FileError);
     EXPECT_EQ(ListBytes(), Ann);
 }
@@ -222,7 +222,7 @@ TEST_F(CommandsTest, ExitAnsweredYesSavesClosesAndEnds) {
                             u"The Giftkeeper!", IDYES);
     cmdExit_Click(browser);
     EXPECT_EQ(ReadBytes("Phone.Dat"), Ann + NamedRecord("Person 2"));
-    EXPECT_FALSE(browser.FileNum.IsOpen());
+    EXPECT_FALSE(browser.List().IsOpen());
     EXPECT_THAT(window.Events, ElementsAre("box", "end"));
 }
 
@@ -233,7 +233,7 @@ TEST_F(CommandsTest, ExitAnsweredNoChangesNothing) {
                             u"The Giftkeeper!", IDNO);
     cmdExit_Click(browser);
     EXPECT_EQ(ReadBytes("Phone.Dat"), NumberedRecords(2));
-    EXPECT_TRUE(browser.FileNum.IsOpen());
+    EXPECT_TRUE(browser.List().IsOpen());
     EXPECT_THAT(window.Events, ElementsAre("box")) << "the focus does not move";
 }
 

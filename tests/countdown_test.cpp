@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "core/countdown_timer.h"
 #include "countdown/countdown.h"
 #include "support/fake_window.h"
-#include "window/countdown_timer.h"
 
 namespace giftkeeper {
 namespace {

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/commands.h"
+#include "core/name_search.h"
 #include "support/browser_fixture.h"
-#include "window/commands.h"
-#include "window/name_search.h"
 
 namespace giftkeeper {
 namespace {
@@ -70,7 +70,7 @@ TEST_F(SearchTest, MatchOnTheRecordOnScreenSavesAndShowsItAgain) {
     window.ExpectInputBox(u"Search for:", u"Search", u"ann");
     cmdSearch_Click(browser);
     EXPECT_EQ(ListBytes(), NamedRecord("Ann") + NamedRecord("Ann"));
-    EXPECT_EQ(browser.CurrentRecord, 1);
+    EXPECT_EQ(browser.CurrentRecord(), 1);
 }
 
 TEST_F(SearchTest, NotFoundSaysSoInUpperCase) {
@@ -79,7 +79,7 @@ TEST_F(SearchTest, NotFoundSaysSoInUpperCase) {
     window.ExpectMessageBox(u"Name ZO\u00CB not found!", MB_OK, u"glimmerday");
     cmdSearch_Click(browser);
     EXPECT_EQ(ListBytes(), NumberedRecords(2));
-    EXPECT_EQ(browser.CurrentRecord, 1);
+    EXPECT_EQ(browser.CurrentRecord(), 1);
     EXPECT_THAT(window.Events, ElementsAre("input", "box", "focus"));
 }
 
@@ -103,7 +103,7 @@ TEST_F(SearchTest, OnlySavedNamesAreSearched) {
     cmdNext_Click(browser);
     window.ExpectInputBox(u"Search for:", u"Search", u"Ann");
     cmdSearch_Click(browser);
-    EXPECT_EQ(browser.CurrentRecord, 1);
+    EXPECT_EQ(browser.CurrentRecord(), 1);
     EXPECT_EQ(window.Shown(Field::Name), u"Ann");
 }
 

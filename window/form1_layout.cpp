@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-#include "window/about_box.h"
-#include "window/commands.h"
-#include "window/list_browser.h"
-#include "window/name_search.h"
+#include "core/about_box.h"
+#include "core/commands.h"
+#include "core/list_browser.h"
+#include "core/name_search.h"
 
 namespace giftkeeper::form1_layout {
 namespace {

@@ -29,9 +29,9 @@
 #include <exception>
 #include <variant>
 
+#include "core/countdown_timer.h"
 #include "resources/fir_tree_pictures.h"
 #include "window/bring_forward.h"
-#include "window/countdown_timer.h"
 #include "window/form1_layout.h"
 #include "window/multi_line_text_box.h"
 #include "window/print_page.h"
@@ -251,7 +251,7 @@ void Form1::Load() {
 
 void Form1::customEvent(QEvent* event) {
     if (event->type() == CloseReplacedList) {
-        Run([this] { browser_.FileNum.CloseReplaced(); });
+        Run([this] { browser_.CloseReplacedList(); });
     } else if (event->type() == OpenPendingFiles && running_ == 0 && !pendingFiles_.empty()) {
         const std::vector<std::string> files = std::exchange(pendingFiles_, {});
         Run([&] { transfers_.ImportFiles(files); });

@@ -16,10 +16,6 @@
 //   Timer1              the one-second tick; Timer1_Timer (countdown_timer.h) shows the count
 //                       and lowers it
 //   txtW, txtL          the pants' waist and length
-//   FileNum             the open list file, Phone.Dat (ListBrowser)
-//   Person              the record between the text boxes and the list, as stored (ListBrowser)
-//   CurrentRecord       the number of the record on screen, from 1 (ListBrowser)
-//   RecordCount         the number of the last record (ListBrowser)
 //   SavecurrentRecord   writes the record on screen back to the list; lower-case c (ListBrowser)
 //   GetRemaining        splits the seconds left into days, hours, minutes, seconds (Countdown)
 //
@@ -43,10 +39,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/list_browser.h"
+#include "core/list_transfers.h"
+#include "core/window_operations.h"
 #include "countdown/countdown.h"
-#include "window/list_browser.h"
-#include "window/list_transfers.h"
-#include "window/window_operations.h"
 
 class QAction;
 class QCloseEvent;

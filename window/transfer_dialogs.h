@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "window/window_operations.h"
+#include "core/window_operations.h"
 
 class QWidget;
 

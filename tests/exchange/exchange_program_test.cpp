@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange_command.h"
+#include "core/exchange_command.h"
 #include "every_kind_of_person.h"
 #include "support/records.h"
 #include "support/scratch_folder_fixture.h"

@@ -18,15 +18,15 @@
 #include <iterator>
 #include <string>
 
+#include "core/about_box.h"
+#include "core/commands.h"
+#include "core/list_browser.h"
+#include "core/name_search.h"
 #include "exchange/exchange.h"
 #include "exchange/list_people.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
 #include "support/scratch_folder.h"
-#include "window/about_box.h"
-#include "window/commands.h"
-#include "window/list_browser.h"
-#include "window/name_search.h"
 
 using namespace giftkeeper;
 
@@ -177,14 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
             }
             if (!window.Ended) {
-                Check(1 <= browser.CurrentRecord && browser.CurrentRecord <= browser.RecordCount);
-                Check(browser.FileNum.Length() <=
-                      static_cast<std::int64_t>(browser.RecordCount) * 804 + 803);
+                Check(1 <= browser.CurrentRecord() &&
+                      browser.CurrentRecord() <= browser.RecordCount());
+                Check(browser.List().Length() <=
+                      static_cast<std::int64_t>(browser.RecordCount()) * 804 + 803);
             }
         }
-        if (browser.FileNum.IsOpen()) {  // Exit closes it
+        if (browser.List().IsOpen()) {  // Exit closes it
             std::vector<PersonRecord> people;
-            ForEachPerson(browser.FileNum, browser.FileNum.CountRecords(),
+            ForEachPerson(browser.List(), browser.List().CountRecords(),
                           [&](const PersonRecord& person) { people.push_back(person); });
             CheckReadBack(people, false);
         }

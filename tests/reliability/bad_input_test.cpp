@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/commands.h"
 #include "support/browser_fixture.h"
-#include "window/commands.h"
 
 namespace giftkeeper {
 namespace {
@@ -39,10 +39,9 @@ TEST_F(BadInputTest, EveryLengthUpToThreeRecordsAndAByteOpensAndReadsUnchanged) 
             ListBrowser& browser = program.Browser;
             browser.Load();
             const std::int64_t count = RoundedRecordCount(length, 804);
-            ASSERT_EQ(browser.RecordCount, count);
+            ASSERT_EQ(browser.RecordCount(), count);
             for (std::int32_t record = 2; record <= count; ++record) {
-                browser.CurrentRecord = record;
-                browser.ShowCurrentRecord();
+                browser.GoTo(record);
             }
         }
         ASSERT_EQ(ReadBytes("Phone.Dat"), bytes);

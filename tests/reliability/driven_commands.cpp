@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
-#include "window/commands.h"
-#include "window/name_search.h"
+#include "core/commands.h"
+#include "core/name_search.h"
 
 namespace giftkeeper::driven {
 
@@ -34,8 +34,7 @@ AnsweringWindow::InputAnswer AnswerTheSearch() {
 }
 
 void TypeTheEdit(ListBrowser& browser, WindowOperations& window, std::int32_t record) {
-    browser.CurrentRecord = record;
-    browser.ShowCurrentRecord();
+    browser.GoTo(record);
     window.SetFieldText(Field::Name, TypedName);
 }
 

@@ -14,8 +14,9 @@
 //                      the command line's --import does, the lock and the list's opening among
 //                      the steps.
 //   window-import FILE start-up, record ShownRecord shown and TypedName typed as its name, the
-//                      people of FILE read, then Import from the window, its preview answered
-//                      Import: from OldList it passes through Edited to Edited + Added.
+//                      preview's dry run of FILE, then Import from the window, the preview
+//                      answered Import, FILE read again among the steps: from OldList it passes
+//                      through Edited to Edited + Added.
 // A driver prints the steps it took, one a line, and exits 0; or exits 2 after "error: <message>"
 // on a failure; step_driver exits 3 after "ended: <message>" when start-up ends the program, or
 // an import finds the list open in another program. A command or a fault it does not know, it
@@ -38,10 +39,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/list_browser.h"
 #include "disk_steps.h"
 #include "support/answering_window.h"
 #include "support/records.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper::driven {
 

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "child_process.h"
+#include "core/list_browser.h"
 #include "driven_commands.h"
 #include "support/fake_window.h"
 #include "support/program_logic.h"
 #include "support/records.h"
 #include "support/scratch_folder_fixture.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper {
 namespace {
@@ -235,7 +235,7 @@ TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
         ASSERT_EQ(chdir(GetParam().OpenIn.c_str()), 0);
         first.emplace();
         first->Browser.Load();
-        ASSERT_TRUE(first->Browser.FileNum.IsOpen());
+        ASSERT_TRUE(first->Browser.List().IsOpen());
         ASSERT_EQ(chdir(path_.c_str()), 0);
     }
     const Descriptor held = GetParam().Hold ? GetParam().Hold() : Descriptor();

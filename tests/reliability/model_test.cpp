@@ -9,12 +9,12 @@
 #include <optional>
 #include <random>
 
+#include "core/commands.h"
+#include "core/name_search.h"
 #include "list/list_file.h"
 #include "support/fake_window.h"
 #include "support/program_logic.h"
 #include "support/scratch_folder_fixture.h"
-#include "window/commands.h"
-#include "window/name_search.h"
 
 namespace giftkeeper {
 namespace {
@@ -266,9 +266,9 @@ TEST_P(ModelTest, FileAndWindowFollowTheModelAtEveryStep) {
     for (int step = 0; step < 750; ++step) {
         trace += Step(model) + "\n";
         SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", steps:\n" + trace);
-        ASSERT_EQ(ReadBytes(program_->Browser.FileNum.Name()), model.Bytes());
-        ASSERT_EQ(program_->Browser.CurrentRecord, model.Current);
-        ASSERT_EQ(program_->Browser.RecordCount, model.Count);
+        ASSERT_EQ(ReadBytes(program_->Browser.List().Name()), model.Bytes());
+        ASSERT_EQ(program_->Browser.CurrentRecord(), model.Current);
+        ASSERT_EQ(program_->Browser.RecordCount(), model.Count);
         for (Field field : AllFields) {
             ASSERT_EQ(program_->Window.Shown(field), model.Screen[static_cast<int>(field)]);
         }

@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/exchange_command.h"
+#include "core/exchange_command.h"
+#include "core/list_browser.h"
 #include "disk_recording.h"
 #include "disk_steps.h"
 #include "driven_commands.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
-#include "window/list_browser.h"
 
 using namespace giftkeeper;
 

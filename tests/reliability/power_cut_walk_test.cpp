@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "core/list_browser.h"
 #include "disk_recording.h"
 #include "driven_commands.h"
 #include "list/list_file.h"
@@ -25,7 +26,6 @@
 #include "support/program_logic.h"
 #include "support/records.h"
 #include "support/scratch_folder_fixture.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper {
 namespace {
@@ -116,20 +116,20 @@ StartUp StartProgram() {
         ProgramLogic<FakeWindow> program;
         ListBrowser& browser = program.Browser;
         browser.Load();
-        const auto length = static_cast<std::size_t>(browser.FileNum.Length());
+        const auto length = static_cast<std::size_t>(browser.List().Length());
         seen.List.resize(length);
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t got = pread(browser.FileNum.Number(), seen.List.data() + done,
+            const ssize_t got = pread(browser.List().Number(), seen.List.data() + done,
                                       length - done, static_cast<off_t>(done));
             if (got <= 0) {
-                throw FileError(browser.FileNum.Name(), got < 0 ? errno : EIO);
+                throw FileError(browser.List().Name(), got < 0 ? errno : EIO);
             }
             done += static_cast<std::size_t>(got);
         }
-        seen.Opened = browser.RecordCount == RoundedRecordCount(length, RecordBytes);
+        seen.Opened = browser.RecordCount() == RoundedRecordCount(length, RecordBytes);
         if (!seen.Opened) {
-            seen.Error = "counted " + std::to_string(browser.RecordCount) + " records";
+            seen.Error = "counted " + std::to_string(browser.RecordCount()) + " records";
         }
     } catch (const FileError& error) {
         seen.Error = error.what();

@@ -16,13 +16,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/exchange_command.h"
+#include "core/exchange_command.h"
+#include "core/list_browser.h"
+#include "core/list_transfers.h"
 #include "disk_steps.h"
 #include "driven_commands.h"
 #include "support/answering_window.h"
 #include "support/program_logic.h"
-#include "window/list_browser.h"
-#include "window/list_transfers.h"
 
 using namespace giftkeeper;
 
@@ -96,8 +96,8 @@ int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
     return PrintTrace();
 }
 
-// The file that window-import reads, and its people, read before the steps are counted as the
-// command line's import reads them.
+// What window-import's preview found in its file, read before the steps are counted; the
+// import then reads the file again, among the steps.
 std::optional<PeopleToImport> peopleFromTheWindow;
 
 void ImportFromTheWindow(ListBrowser& browser) {
@@ -141,7 +141,7 @@ int Run(driven::BrowserCommand command, std::int32_t record,
         disk_steps::Arm(true);
         command(browser);
         disk_steps::Arm(false);
-    } catch (const FileError& error) {
+    } catch (const std::exception& error) {  // a FileError, or the import's report of one
         disk_steps::Arm(false);
         std::printf("error: %s\n", error.what());
         return 2;

@@ -107,7 +107,8 @@ bool IsCommit(const std::string& step) {
     return step.starts_with("fdatasync ") || step.starts_with("rename ");
 }
 
-// "error: <file>: <reason>", the file being the list, its working copy or the folder.
+// "error: <file>: <reason>", the file being the list, its working copy, the folder, or the file
+// an import reads.
 bool NamesAFileAndTheReason(const std::string& output, const std::string& reason) {
     const std::string prefix = "error: ";
     const std::string suffix = ": " + reason + "\n";
@@ -117,7 +118,7 @@ bool NamesAFileAndTheReason(const std::string& output, const std::string& reason
     const std::string file =
         output.substr(prefix.size(), output.size() - prefix.size() - suffix.size());
     return file == "Phone.Dat" || file == "phone.dat" || file == "PHONE.DAT" ||
-           file == "PHONE.TMP" || file.starts_with("/");
+           file == "PHONE.TMP" || file == "people.csv" || file.starts_with("/");
 }
 
 TEST_P(StepWalkTest, EveryWriteIsDurableBeforeTheCommandReturns) {
@@ -152,10 +153,11 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
                          steps[step - 1]);
             Prepare();
             const ChildResult failed = Run(FaultAt(step, action));
-            // Closing a descriptor that wrote nothing, a folder or a list not yet written
-            // through, cannot lose anything; when it fails the command may go on.
+            // Closing a descriptor that wrote nothing, a folder, the file an import reads or a
+            // list not yet written through, cannot lose anything; when it fails the command may
+            // go on.
             const bool wroteNothing =
-                steps[step - 1] == "close ." ||
+                steps[step - 1] == "close ." || steps[step - 1] == "close people.csv" ||
                 (steps[step - 1].starts_with("close ") &&
                  std::none_of(steps.begin(), steps.begin() + step - 1,
                               [](const std::string& done) { return done.starts_with("pwrite"); }));

@@ -23,11 +23,8 @@ class BrowserFixture : public ScratchFolderFixture {
         browser.Load();
         window.Events.clear();
     }
-    void GoTo(std::int32_t record) {
-        browser.CurrentRecord = record;
-        browser.ShowCurrentRecord();
-    }
-    std::string ListBytes() const { return ReadBytes(browser.FileNum.Name()); }
+    void GoTo(std::int32_t record) { browser.GoTo(record); }
+    std::string ListBytes() const { return ReadBytes(browser.List().Name()); }
 
     ProgramLogic<FakeWindow> program;
     FakeWindow& window = program.Window;

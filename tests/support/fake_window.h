@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "window/window_operations.h"
+#include "core/window_operations.h"
 
 namespace giftkeeper {
 

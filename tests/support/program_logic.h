@@ -7,8 +7,8 @@
 #include <ctime>
 #include <utility>
 
+#include "core/list_browser.h"
 #include "countdown/countdown.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper {
 

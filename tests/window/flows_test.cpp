@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "window/about_box.h"
+#include "core/about_box.h"
 #include "window_test_support.h"
 
 namespace giftkeeper {

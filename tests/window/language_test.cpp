@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTranslator>
 
-#include "window/about_box.h"
+#include "core/about_box.h"
 #include "window/toolkit_translation.h"
 #include "window_test_support.h"
 

@@ -1,49 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/commands.h"
-
-#include <cerrno>
-#include <limits>
+#include "core/commands.h"
 
 namespace giftkeeper {
 
 void cmdNew_Click(ListBrowser& browser) {
-    if (browser.RecordCount == std::numeric_limits<std::int32_t>::max()) {
-        // One more record would have no number; the save comes first, as always.
-        browser.SavecurrentRecord();
-        throw FileError(browser.FileNum.Name(), EFBIG);
-    }
-    const PersonRecord blank;
-    // The save, then the new record after the last: on the last record one write saves both.
-    browser.TakeRecordOnScreen();
-    browser.FileNum.SaveAndAdd(browser.CurrentRecord, browser.Person, browser.RecordCount + 1,
-                               blank);
-    ++browser.RecordCount;
-    browser.Person = blank;
-    browser.CurrentRecord = browser.RecordCount;
-    browser.ShowCurrentRecord();
+    browser.SaveAndAddBlank();
     browser.Window().FocusName();
 }
 
 void cmdNext_Click(ListBrowser& browser) {
-    if (browser.CurrentRecord == browser.RecordCount) {
+    if (browser.CurrentRecord() == browser.RecordCount()) {
         browser.Window().Beep();
         browser.Window().MessageBox(u"End Of File!", MB_ICONEXCLAMATION);
     } else {
         browser.SavecurrentRecord();
-        ++browser.CurrentRecord;
-        browser.ShowCurrentRecord();
+        browser.GoTo(browser.CurrentRecord() + 1);
     }
     browser.Window().FocusName();
 }
 
 void cmdPrevious_Click(ListBrowser& browser) {
-    if (browser.CurrentRecord == 1) {
+    if (browser.CurrentRecord() == 1) {
         browser.Window().Beep();
         browser.Window().MessageBox(u"Beginning Of File!", MB_ICONEXCLAMATION);
     } else {
         browser.SavecurrentRecord();
-        --browser.CurrentRecord;
-        browser.ShowCurrentRecord();
+        browser.GoTo(browser.CurrentRecord() - 1);
     }
     browser.Window().FocusName();
 }
@@ -53,10 +35,7 @@ void cmdDelete_Click(ListBrowser& browser) {
         browser.Window().FocusName();
         return;
     }
-    browser.FileNum.RemoveRecord(browser.CurrentRecord, browser.RecordCount);
-    browser.RecordCount = std::max(browser.RecordCount - 1, 1);
-    browser.CurrentRecord = std::min(browser.CurrentRecord, browser.RecordCount);
-    browser.ShowCurrentRecord();
+    browser.RemoveCurrentRecord();
     browser.Window().FocusName();
     // The old list stays open: its last close frees its blocks, which takes a while, and is
     // left to the window once the new record is on screen (or to the next removal or Close).
@@ -67,9 +46,7 @@ void cmdExit_Click(ListBrowser& browser) {
                                     u"The Giftkeeper!") != IDYES) {
         return;
     }
-    browser.SavecurrentRecord();
-    browser.FileNum.Flush();
-    browser.FileNum.Close();
+    browser.SaveAndClose();
     browser.Window().EndProgram();
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/name_search.h"
+#include "core/name_search.h"
 
 #include <algorithm>
 #include <array>
@@ -63,11 +63,10 @@ void cmdSearch_Click(ListBrowser& browser) {
         return;
     }
     const Text upperName = UpperCaseText(searched);
-    const std::int32_t found = FindName(browser.FileNum, browser.RecordCount, upperName);
+    const std::int32_t found = FindName(browser.List(), browser.RecordCount(), upperName);
     if (found != 0) {
         browser.SavecurrentRecord();
-        browser.CurrentRecord = found;
-        browser.ShowCurrentRecord();
+        browser.GoTo(found);
         return;
     }
     browser.Window().MessageBox(u"Name " + upperName + u" not found!", MB_OK);

@@ -2,7 +2,7 @@
 // The buttons that move through the list and change it: New, Next, Previous, Delete and Exit.
 #pragma once
 
-#include "window/list_browser.h"
+#include "core/list_browser.h"
 
 namespace giftkeeper {
 

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/list_browser.h"
+#include "core/list_browser.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/countdown_timer.h"
 #include "countdown/number_text.h"
 #include "list/file_names.h"
-#include "window/countdown_timer.h"
 
 namespace giftkeeper {
 namespace {
@@ -38,7 +40,6 @@ ListBrowser::ListBrowser(WindowOperations& window, Countdown& countdown)
 
 void ListBrowser::Load() {
     StartCountdown(countdown_, window_);
-    RecordLen = PersonRecord::StoredSize;
     // The list is locked before anything of it is read, however it is reached.
     ListPlace heldElsewhere;
     std::optional<ListFile> list = ListFile::OpenLocked(&heldElsewhere);
@@ -53,33 +54,77 @@ void ListBrowser::Load() {
         window_.EndProgram();
         return;
     }
-    FileNum = std::move(*list);
-    if (const std::string listKey = ListKey(FileNum.Place()); !listKey.empty()) {
+    if (const std::string listKey = ListKey(list->Place()); !listKey.empty()) {
         window_.AnswerLaterStarts(listKey);
     }
-    CurrentRecord = 1;
-    RecordCount = FileNum.CountRecords();
-    ShowCurrentRecord();
+    const std::int32_t count = list->CountRecords();
+    UseList(std::move(*list), count);
+}
+
+void ListBrowser::UseList(ListFile list, std::int32_t recordCount) {
+    list_ = std::move(list);
+    recordCount_ = std::max(recordCount, 1);
+    GoTo(1);
 }
 
 void ListBrowser::ShowCurrentRecord() {
-    Person = FileNum.ReadRecord(CurrentRecord);
+    person_ = list_.ReadRecord(currentRecord_);
     for (Field field : AllFields) {
-        window_.SetFieldText(field, Person.DisplayText(field));
+        window_.SetFieldText(field, person_.DisplayText(field));
     }
-    window_.SetCaption(u"Glimmerday List Person # " + CaptionNumberText(CurrentRecord) + u" Of " +
-                       CaptionNumberText(RecordCount));
+    window_.SetCaption(u"Glimmerday List Person # " + CaptionNumberText(currentRecord_) + u" Of " +
+                       CaptionNumberText(recordCount_));
+}
+
+void ListBrowser::GoTo(std::int32_t record) {
+    currentRecord_ = record;
+    ShowCurrentRecord();
 }
 
 void ListBrowser::SavecurrentRecord() {
     TakeRecordOnScreen();
-    FileNum.WriteRecord(CurrentRecord, Person);
+    list_.WriteRecord(currentRecord_, person_);
 }
 
 void ListBrowser::TakeRecordOnScreen() {
     for (Field field : AllFields) {
-        Person.LeftSet(field, window_.FieldText(field));
+        person_.LeftSet(field, window_.FieldText(field));
     }
+}
+
+void ListBrowser::SaveAndAddBlank() {
+    if (recordCount_ == LastRecordNumber) {
+        // One more record would have no number; the save comes first, as always.
+        SavecurrentRecord();
+        throw FileError(list_.Name(), EFBIG);
+    }
+    const PersonRecord blank;
+    // The save, then the new record after the last: on the last record one write saves both.
+    TakeRecordOnScreen();
+    list_.SaveAndAdd(currentRecord_, person_, recordCount_ + 1, blank);
+    ++recordCount_;
+    GoTo(recordCount_);
+}
+
+void ListBrowser::RemoveCurrentRecord() {
+    list_.RemoveRecord(currentRecord_, recordCount_);
+    recordCount_ = std::max(recordCount_ - 1, 1);
+    GoTo(std::min(currentRecord_, recordCount_));
+}
+
+void ListBrowser::SaveAndClose() {
+    SavecurrentRecord();
+    list_.Flush();
+    list_.Close();
+}
+
+void ListBrowser::CloseReplacedList() {
+    list_.CloseReplaced();
+}
+
+void ListBrowser::Recount() {
+    recordCount_ = std::max(list_.CountRecords(), 1);
+    GoTo(std::min(currentRecord_, recordCount_));
 }
 
 }  // namespace giftkeeper

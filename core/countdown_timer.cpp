@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/countdown_timer.h"
+#include "core/countdown_timer.h"
 
 namespace giftkeeper {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/list_transfers.h"
+#include "core/list_transfers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,13 +7,15 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
-#include "app/exchange_command.h"
+#include "core/exchange_command.h"
 #include "exchange/html_page.h"
 #include "exchange/list_people.h"
 #include "exchange/stored_value.h"
 #include "list/file_calls.h"
+#include "list/file_error.h"
 
 namespace giftkeeper {
 namespace {
@@ -68,7 +70,30 @@ bool IsBlank(const PersonRecord& person) {
     return person == PersonRecord();
 }
 
+struct StatusOfList {
+    dev_t Device;
+    ino_t Inode;
+};
+
+StatusOfList StatusOfTheList(const ListFile& list) {
+    const struct stat status = StatusOf(list.Number(), list.Name());
+    return {status.st_dev, status.st_ino};
+}
+
+Text NothingImported(const Text& why) {
+    return why + u"\r\n\r\nNothing was imported.";
+}
+
 }  // namespace
+
+bool IsImportableFile(const std::string& file) {
+    try {
+        ReadPeople(ReadInput(file));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 Text FileNameOf(const Text& name) {
     Text file;
@@ -89,16 +114,10 @@ void ListTransfers::SaveRecordOnScreen() {
     browser_.TakeRecordOnScreen();
     // A list with no record shows a blank one, which reads blank unwritten: writing it would
     // only put an empty person ahead of those who come in.
-    if (browser_.FileNum.Length() == 0 && IsBlank(browser_.Person)) {
+    if (browser_.List().Length() == 0 && IsBlank(browser_.RecordOnScreen())) {
         return;
     }
-    browser_.FileNum.WriteRecord(browser_.CurrentRecord, browser_.Person);
-}
-
-void ListTransfers::ShowNewCount() {
-    browser_.RecordCount = browser_.FileNum.CountRecords();
-    browser_.CurrentRecord = std::min(browser_.CurrentRecord, browser_.RecordCount);
-    browser_.ShowCurrentRecord();
+    browser_.SavecurrentRecord();
 }
 
 void ListTransfers::Print(PrintKind kind) {
@@ -106,7 +125,7 @@ void ListTransfers::Print(PrintKind kind) {
     HtmlPageWriter writer;
     std::string page;
     writer.Begin(page);
-    ForEachPerson(browser_.FileNum, browser_.RecordCount,
+    ForEachPerson(browser_.List(), browser_.RecordCount(),
                   [&](const PersonRecord& person) { writer.Write(person, page); });
     writer.End(page);
     browser_.Window().PrintPage(page, kind);
@@ -128,25 +147,42 @@ void ListTransfers::ImportFiles(const std::vector<std::string>& files) {
 std::optional<PeopleToImport> ListTransfers::ReadFiles(const std::vector<std::string>& files) {
     WindowOperations& window = browser_.Window();
     PeopleToImport read;
+    read.Preview.ListFolder = WorkingFolder();
+    read.Preview.ListName = browser_.List().Name();
+    std::int64_t next = browser_.List().NextAppendedNumber();
+    read.Preview.FirstRecord = static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX));
     for (const std::string& file : files) {
-        try {
-            ImportedPeople imported = ReadPeople(ReadInput(file));
-            for (const ImportNote& note : imported.Notes) {
-                read.Notes.push_back(file + ":" + std::to_string(note.Line) + ": " + note.Text);
-            }
-            read.People.insert(read.People.end(), imported.People.begin(), imported.People.end());
-        } catch (const ImportError& error) {
-            window.MessageBox(FromLocal(file) + u":" + FromUtf8(std::to_string(error.Line())) +
-                                  u": " + FromUtf8(error.what()) + u"\r\n\r\nNothing was imported.",
-                              MB_ICONEXCLAMATION);
-            return std::nullopt;
-        } catch (const FileError& error) {
-            window.MessageBox(FromLocal(error.what()) + u"\r\n\r\nNothing was imported.",
-                              MB_ICONEXCLAMATION);
-            return std::nullopt;
+        ImportRequest request;
+        request.Input = file;
+        request.DryRun = true;
+        request.EachPerson = [&read](std::int64_t, const PersonRecord& person) {
+            read.Preview.Names.push_back(person.DisplayText(Field::Name));
+        };
+        const ImportReport report = ImportPeople(browser_.List(), request);
+        switch (report.Outcome) {
+            case ImportOutcome::Unreadable:
+                window.MessageBox(NothingImported(FromLocal(report.Source) + u":" +
+                                                  FromUtf8(std::to_string(report.ProblemLine)) +
+                                                  u": " + FromLocal(report.Problem)),
+                                  MB_ICONEXCLAMATION);
+                return std::nullopt;
+            case ImportOutcome::Failed:
+            case ImportOutcome::ListInUse:
+                window.MessageBox(NothingImported(FromLocal(report.Problem)), MB_ICONEXCLAMATION);
+                return std::nullopt;
+            case ImportOutcome::Added:
+            case ImportOutcome::NobodyToAdd:
+                break;
+        }
+        for (const ImportNote& note : report.Notes) {
+            read.Preview.Notes.push_back(report.Source + ":" + std::to_string(note.Line) + ": " +
+                                         note.Text);
+        }
+        if (report.Outcome == ImportOutcome::Added) {
+            read.Files.push_back(file);
         }
     }
-    if (read.People.empty()) {
+    if (read.Files.empty()) {
         window.MessageBox(u"There is nobody to import in " +
                               FromLocal(files.size() == 1 ? files.front() : "these files") + u".",
                           MB_ICONINFORMATION);
@@ -157,42 +193,51 @@ std::optional<PeopleToImport> ListTransfers::ReadFiles(const std::vector<std::st
 
 void ListTransfers::Import(const PeopleToImport& read) {
     WindowOperations& window = browser_.Window();
-    const std::int64_t length = browser_.FileNum.Length();
-    ImportPreview preview{
-        WorkingFolder(),
-        browser_.FileNum.Name(),
-        static_cast<std::int32_t>(std::min<std::int64_t>(
-            (length + PersonRecord::StoredSize - 1) / PersonRecord::StoredSize + 1, INT32_MAX)),
-        {},
-        std::move(read.Notes)};
-    preview.Names.reserve(read.People.size());
-    for (const PersonRecord& person : read.People) {
-        preview.Names.push_back(person.DisplayText(Field::Name));
-    }
-    if (!window.ConfirmImport(preview)) {
+    if (!window.ConfirmImport(read.Preview)) {
         return;
     }
-
     SaveRecordOnScreen();
+    ListFile& list = browser_.List();
     LastImport done;
-    done.LengthBefore = browser_.FileNum.Length();
-    done.First = AppendPeopleTo(browser_.FileNum, read.People);
-    done.LengthAfter = browser_.FileNum.Length();
-    const struct stat status = StatusOf(browser_.FileNum.Number(), browser_.FileNum.Name());
-    done.Device = status.st_dev;
-    done.Inode = status.st_ino;
-    done.Added.reserve(read.People.size());
-    for (const PersonRecord& person : read.People) {
-        done.Added.push_back(person.ToStored());
+    done.LengthBefore = list.Length();
+    done.First = list.NextAppendedNumber();
+    // Each file in one write and one sync, as the command line imports it.
+    bool added = false;
+    for (const std::string& file : read.Files) {
+        ImportRequest request;
+        request.Input = file;
+        request.EachPerson = [&done](std::int64_t, const PersonRecord& person) {
+            done.Added.push_back(person.ToStored());
+        };
+        const ImportReport report = ImportPeople(list, request);
+        if (report.Outcome == ImportOutcome::Failed) {
+            // A failing file operation ends the program, as any does; the list is as that
+            // operation found it.
+            throw std::runtime_error(report.Problem);
+        }
+        if (report.Outcome == ImportOutcome::Added) {
+            added = true;
+        } else if (report.Outcome == ImportOutcome::Unreadable) {
+            window.MessageBox(
+                NothingImported(FromLocal(report.Source) + u": " + FromLocal(report.Problem)) +
+                    u"\r\nIt changed since it was read.",
+                MB_ICONEXCLAMATION);
+        }
     }
-    last_ = std::move(done);
-    ShowNewCount();
+    if (added) {
+        done.LengthAfter = list.Length();
+        const StatusOfList status = StatusOfTheList(list);
+        done.Device = status.Device;
+        done.Inode = status.Inode;
+        last_ = std::move(done);
+    }
+    browser_.Recount();
 }
 
 bool ListTransfers::IsAsTheLastImportLeftIt() const {
-    const ListFile& list = browser_.FileNum;
-    const struct stat status = StatusOf(list.Number(), list.Name());
-    if (status.st_dev != last_->Device || status.st_ino != last_->Inode ||
+    const ListFile& list = browser_.List();
+    const StatusOfList status = StatusOfTheList(list);
+    if (status.Device != last_->Device || status.Inode != last_->Inode ||
         list.Length() != last_->LengthAfter) {
         return false;
     }
@@ -224,56 +269,50 @@ void ListTransfers::UndoLastImport() {
                           MB_ICONEXCLAMATION);
         return;
     }
-    browser_.FileNum.CutBack(last_->LengthBefore);
+    browser_.List().CutBack(last_->LengthBefore);
     last_.reset();
-    ShowNewCount();
+    browser_.Recount();
 }
 
 void ListTransfers::ExportList() {
     SaveRecordOnScreen();
-    Text name = FileNameOf(FromLocal(browser_.FileNum.Name()));
+    Text name = FileNameOf(FromLocal(browser_.List().Name()));
     if (const std::size_t dot = name.rfind(u'.'); dot != Text::npos && dot > 0) {
         name.erase(dot);
     }
-    Export(u"Export the list", name.empty() ? Text(u"Glimmerday List") : name, std::nullopt);
+    Export(u"Export the list", name.empty() ? Text(u"Glimmerday List") : name, false);
 }
 
 void ListTransfers::ExportPerson() {
     SaveRecordOnScreen();
-    const PersonRecord person = browser_.Person;
-    if (IsEmptyPerson(person)) {
+    if (IsEmptyPerson(browser_.RecordOnScreen())) {
         browser_.Window().MessageBox(u"This entry is empty: there is nobody to export.",
                                      MB_ICONINFORMATION);
         return;
     }
-    const Text name = FileNameOf(person.DisplayText(Field::Name));
-    Export(u"Export this person", name.empty() ? Text(u"Person") : name, person);
+    const Text name = FileNameOf(browser_.RecordOnScreen().DisplayText(Field::Name));
+    Export(u"Export this person", name.empty() ? Text(u"Person") : name, true);
 }
 
-void ListTransfers::Export(const Text& title, const Text& suggestedName,
-                           const std::optional<PersonRecord>& onePerson) {
-    std::vector<ExportFormat> formats = {ExportFormat::Csv, ExportFormat::VCard};
-    if (!onePerson) {
-        formats.push_back(ExportFormat::Html);
-    } else {
-        // A card first: what a phone takes.
-        std::swap(formats[0], formats[1]);
-        formats.push_back(ExportFormat::Html);
-    }
+void ListTransfers::Export(const Text& title, const Text& suggestedName, bool onePerson) {
+    // A person's card first, for a phone; the list's table first, for a spreadsheet.
+    const std::vector<ExportFormat> formats =
+        onePerson ? std::vector{ExportFormat::VCard, ExportFormat::Csv, ExportFormat::Html}
+                  : std::vector{ExportFormat::Csv, ExportFormat::VCard, ExportFormat::Html};
     const std::optional<ExportDestination> destination =
         browser_.Window().ChooseExportFile(title, suggestedName, formats);
     if (!destination) {
         return;
     }
-    const ListFile& list = browser_.FileNum;
-    const std::int32_t count = browser_.RecordCount;
-    ExportPeopleTo(destination->Format, destination->Path, list, [&](const auto& visit) {
-        if (onePerson) {
-            visit(*onePerson);
-        } else {
-            ForEachPerson(list, count, visit);
-        }
-    });
+    const ExportRequest request{destination->Format, destination->Path};
+    const ExportReport report =
+        onePerson ? giftkeeper::ExportPerson(browser_.List(), browser_.RecordOnScreen(), request)
+                  : giftkeeper::ExportList(browser_.List(), request);
+    if (!report.Succeeded) {
+        // Nothing of the list is at stake: the window says so and goes on.
+        browser_.Window().MessageBox(FromLocal(report.Problem) + u"\r\n\r\nNothing was exported.",
+                                     MB_ICONEXCLAMATION);
+    }
 }
 
 }  // namespace giftkeeper

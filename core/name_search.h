@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "core/list_browser.h"
 #include "list/list_file.h"
-#include "window/list_browser.h"
 
 namespace giftkeeper {
 

@@ -3,8 +3,8 @@
 // which puts the countdown into Label1.
 #pragma once
 
+#include "core/window_operations.h"
 #include "countdown/countdown.h"
-#include "window/window_operations.h"
 
 namespace giftkeeper {
 

@@ -2,7 +2,7 @@
 // The About button: the program's credits in one information box.
 #pragma once
 
-#include "window/window_operations.h"
+#include "core/window_operations.h"
 
 namespace giftkeeper {
 

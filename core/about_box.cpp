@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/about_box.h"
+#include "core/about_box.h"
 
 #include <span>
 
