@@ -59,6 +59,10 @@ void FakeWindow::ExpectMessageBox(const Text& text, int style, const Text& title
     boxes_.push_back({text, style, title, answer});
 }
 
+void FakeWindow::ExpectSomeMessageBox(int answer) {
+    boxes_.push_back({Text(), 0, Text(), answer, true});
+}
+
 void FakeWindow::ExpectInputBox(const Text& prompt, const Text& title, const Text& answer) {
     inputs_.push_back({prompt, title, answer});
 }
@@ -70,12 +74,16 @@ bool FakeWindow::AllFieldsEmpty() const {
 
 int FakeWindow::ShowMessageBox(const Text& text, int style, const Text& title) {
     Events.push_back("box");
+    LastBoxText = text;
     if (boxes_.empty()) {
         ADD_FAILURE() << "unexpected message box: " << ::testing::PrintToString(text);
         return IDNO;
     }
     const ExpectedBox expected = boxes_.front();
     boxes_.pop_front();
+    if (expected.AnyText) {
+        return expected.Answer;
+    }
     EXPECT_EQ(text, expected.Message);
     EXPECT_EQ(style, expected.Style);
     EXPECT_EQ(title, expected.Title);

@@ -20,6 +20,9 @@ class FakeWindow : public WindowOperations {
 
     // The next message box must show exactly this; the user answers `answer`.
     void ExpectMessageBox(const Text& text, int style, const Text& title, int answer = IDOK);
+    // The next message box may say anything, in any style: a system's reason, a file's line.
+    // LastBoxText then has what it said.
+    void ExpectSomeMessageBox(int answer = IDOK);
     // The next input box must ask this; the user types `answer` (empty: Cancel).
     void ExpectInputBox(const Text& prompt, const Text& title, const Text& answer);
 
@@ -62,6 +65,7 @@ class FakeWindow : public WindowOperations {
 
     Text Caption;
     Text CountdownText;
+    Text LastBoxText;
     bool TimerEnabled = false;
     // What the user saw and heard, in order: "beep", "box", "input", "focus", "end", and the
     // dialogs "import files", "preview", "export file", "print".
@@ -81,6 +85,7 @@ class FakeWindow : public WindowOperations {
         int Style;
         Text Title;
         int Answer;
+        bool AnyText = false;
     };
     struct ExpectedInput {
         Text Prompt;
