@@ -149,7 +149,15 @@ std::optional<PeopleToImport> ListTransfers::ReadFiles(const std::vector<std::st
     PeopleToImport read;
     read.Preview.ListFolder = WorkingFolder();
     read.Preview.ListName = browser_.List().Name();
+    // Where the first person goes once the entry on screen is saved: after it, when that save
+    // lengthens the list.
     std::int64_t next = browser_.List().NextAppendedNumber();
+    browser_.TakeRecordOnScreen();
+    const bool savedBlankLeftOut =
+        browser_.List().Length() == 0 && IsBlank(browser_.RecordOnScreen());
+    if (!savedBlankLeftOut) {
+        next = std::max<std::int64_t>(next, std::int64_t(browser_.CurrentRecord()) + 1);
+    }
     read.Preview.FirstRecord = static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX));
     for (const std::string& file : files) {
         ImportRequest request;

@@ -84,6 +84,16 @@ TEST_F(ListTransfersTest, AnImportIntoAnEmptyListBeginsWithThePeople) {
     EXPECT_EQ(window.Shown(Field::Name), u"Ann");
 }
 
+// A new list's first entry, typed in, is saved first: the people follow it, as the preview says.
+TEST_F(ListTransfersTest, ThePreviewNumbersThePeopleAfterTheEntryToBeSaved) {
+    StartWithoutList();
+    Type(u"Edited");
+    ImportPeople();
+    ASSERT_EQ(window.Previews.size(), 1u);
+    EXPECT_EQ(window.Previews.front().FirstRecord, 2);
+    EXPECT_EQ(ListBytes(), NamedRecord("Edited") + Added);
+}
+
 TEST_F(ListTransfersTest, AFileThatCannotBeImportedIsABoxAndChangesNothing) {
     const struct {
         const char* Name;

@@ -98,7 +98,7 @@ void PrintWithDialog(const QString& html, QWidget* window) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, window);
     dialog.setObjectName(QStringLiteral("printDialog"));
-    dialog.setAccessibleName(dialog.windowTitle());
+    dialog.setAccessibleName(QStringLiteral("Print the gift list"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (dialog.exec() == QDialog::Accepted) {
         PrintOn(html, printer);
@@ -109,7 +109,7 @@ void PrintWithPreview(const QString& html, QWidget* window) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, window);
     preview.setObjectName(QStringLiteral("printPreview"));
-    preview.setAccessibleName(preview.windowTitle());
+    preview.setAccessibleName(QStringLiteral("Print preview of the gift list"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&html](QPrinter* shown) { PrintOn(html, *shown); });
     preview.exec();
