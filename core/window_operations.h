@@ -39,7 +39,7 @@ inline constexpr std::u16string_view ApplicationTitle = u"glimmerday";
 struct ImportPreview {
     std::string ListFolder;          // the folder the list is in
     std::string ListName;            // the list's name there
-    std::int32_t FirstRecord;        // the record number the first person gets
+    std::int32_t FirstRecord = 0;    // the record number the first person gets
     std::vector<Text> Names;         // one per person to add, in order
     std::vector<std::string> Notes;  // UTF-8: values stored other than given, things left out
 };
