@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -352,6 +353,24 @@ class TransfersTest : public QtScratchFolderFixture {
         for (const QString& name : names) {
             QVERIFY2(printed.contains(name), qPrintable(name));
         }
+    }
+
+    // The preview lays the page out and shows it; closed, it prints nothing.
+    void printPreviewShowsThePages() {
+        WriteList(NumberedRecordsArray(30));
+        const auto form = StartForm();
+        int pages = 0;
+        DialogScript user(form.get());
+        user.Then("QPrintPreviewDialog", [&pages](QWidget* dialog) {
+            if (auto* view = dialog->findChild<QPrintPreviewWidget*>()) {
+                pages = view->pageCount();
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        Trigger(*form, "actionPrintPreview");
+        QTRY_VERIFY2(user.Done(), qPrintable(user.Report()));
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        QCOMPARE(ListBytes(), NumberedRecordsArray(30));
     }
 
     void importThroughTheFileDialogAndThePreview_data() {
