@@ -4,11 +4,16 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/exchange_messages.h"
+#include "core/list_transfers.h"
 #include "window/main_window.h"
 #include "window/toolkit_translation.h"
 
@@ -17,6 +22,23 @@ int main(int argc, char* argv[]) {
     const giftkeeper::ParsedCommandLine commandLine = giftkeeper::ParseCommandLine(argc, argv);
     if (const std::optional<int> status = giftkeeper::AnswerCommandLine(commandLine)) {
         return *status;
+    }
+
+    // Files to import, as a file manager passes them: only those that --import reads; any other
+    // argument is the wrong command line it always was. Named absolutely, since a window that
+    // already has the list may be asked to open them, from its own folder.
+    std::vector<std::string> filesToOpen;
+    for (const std::string& file : commandLine.Request.Files) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+        if (error || !giftkeeper::IsImportableFile(file)) {
+            std::fprintf(stderr,
+                         "giftkeeper: extra operand '%s'\nTry 'giftkeeper --help' for more "
+                         "information.\n",
+                         file.c_str());
+            return 2;
+        }
+        filesToOpen.push_back(absolute.string());
     }
 
     // A write past a file size limit (one set by the desktop session, or prlimit) raises
@@ -46,11 +68,13 @@ int main(int argc, char* argv[]) {
 
     giftkeeper::Form1 form;
     QObject::connect(&form, &giftkeeper::Form1::Ended, &app, &QCoreApplication::exit);
+    form.SetFilesToOpen(filesToOpen);
     form.Load();
     if (form.HasEnded()) {
         return form.ExitStatus();
     }
     form.show();
+    form.OpenFilesGiven();
     app.exec();
     // The window's status, not the loop's: closing the last window also ends the loop.
     return form.ExitStatus();
