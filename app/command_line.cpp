@@ -244,7 +244,13 @@ class Reader {
     void Store(const CommandLineOption& option, std::string_view value, std::string_view given) {
         if (!option.Choices.empty() &&
             std::ranges::find(option.Choices, value) == option.Choices.end()) {
-            parsed_.Error = "invalid argument " + Quoted(value) + " for " + Quoted(given);
+            parsed_.Error = "invalid argument " + Quoted(value) + " for " + Quoted(given) +
+                            "; valid arguments are ";
+            const std::size_t count = option.Choices.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                parsed_.Error += Quoted(option.Choices[i]);
+                parsed_.Error += i + 2 == count ? " and " : i + 1 < count ? ", " : "";
+            }
             return;
         }
         option.Store(parsed_.Request, value);

@@ -50,6 +50,10 @@ void cmdExit_Click(ListBrowser& browser) {
                                     u"The Giftkeeper!") != BoxAnswer::Yes) {
         return;
     }
+    SaveAndEnd(browser);
+}
+
+void SaveAndEnd(ListBrowser& browser) {
     browser.SaveAndClose();
     browser.Window().EndProgram();
 }

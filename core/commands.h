@@ -21,4 +21,8 @@ void cmdDelete_Click(ListBrowser& browser);
 // After a Yes, saves the record on screen, closes the list and ends the program.
 void cmdExit_Click(ListBrowser& browser);
 
+// The window closed without Exit's question (its frame, the session's end, a signal to end):
+// saves the record on screen as Next does, closes the list and ends the program.
+void SaveAndEnd(ListBrowser& browser);
+
 }  // namespace giftkeeper

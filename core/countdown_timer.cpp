@@ -9,9 +9,10 @@ void StartCountdown(Countdown& countdown, WindowOperations& window) {
 }
 
 void Timer1_Timer(Countdown& countdown, WindowOperations& window) {
+    countdown.KeepToTheClock();
     countdown.SplitSeconds(countdown.RemainingSeconds);
     window.SetCountdownText(countdown.LabelText());
-    --countdown.RemainingSeconds;
+    countdown.CountOneSecond();
 }
 
 }  // namespace giftkeeper

@@ -11,7 +11,8 @@ namespace giftkeeper {
 // The countdown's start, the first step of Load: takes the seconds left and turns Timer1 on.
 void StartCountdown(Countdown& countdown, WindowOperations& window);
 
-// The tick of Timer1: shows the count in Label1, then lowers it by one second.
+// The tick of Timer1: keeps the count to the clock, shows it in Label1, then lowers it by one
+// second.
 void Timer1_Timer(Countdown& countdown, WindowOperations& window);
 
 }  // namespace giftkeeper

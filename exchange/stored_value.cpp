@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// UTF-8 in and out, and an imported value stored by the window's rules, ICU composing it.
+// UTF-8 in and out, and an imported value stored by the field's rule, ICU composing it.
 #include "exchange/stored_value.h"
 
 #include <unicode/normalizer2.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "exchange/people_format.h"
-#include "list/code_page.h"
+#include "list/storable_field.h"
 
 namespace giftkeeper {
 namespace {
@@ -83,10 +83,6 @@ void Compose(std::string_view value, std::u16string& composed) {
         throw std::runtime_error("Unicode composition failed: " + std::string(u_errorName(status)));
     }
     composed.assign(normalized.getBuffer(), static_cast<std::size_t>(normalized.length()));
-}
-
-bool IsLineBreak(char16_t character) {
-    return character == u'\r' || character == u'\n' || character == 0x2028 || character == 0x2029;
 }
 
 bool IsHighSurrogate(char16_t unit) {
@@ -202,40 +198,15 @@ bool SetImported(PersonRecord& person, Field field, std::string_view value) {
     // Reused from value to value: an import sets millions of them.
     thread_local std::u16string composed, storable;
     Compose(value, composed);
-    const bool multiLine = field == Field::Comments;
-    // Whether anything of the value is lost: a character replaced, a line break a one-line
-    // field cannot hold, or text cut off.
-    bool lost = false;
     storable.clear();
-    for (std::size_t index = 0; index < composed.size(); ++index) {
-        const char16_t character = composed[index];
-        if (character < 0x80 && character != u'\r' && character != u'\n') {
-            storable += character;
-        } else if (IsLineBreak(character)) {
-            if (character == u'\r' && index + 1 < composed.size() && composed[index + 1] == u'\n') {
-                ++index;
-            }
-            if (multiLine) {
-                storable += u"\r\n";
-            } else {
-                storable += u' ';
-                lost = true;
-            }
-        } else if (IsHighSurrogate(character) && index + 1 < composed.size() &&
-                   IsLowSurrogate(composed[index + 1])) {
-            ++index;
-            storable += static_cast<char16_t>(UnstorableByte);
-            lost = true;
-        } else if (EncodeCharacter(character)) {
-            storable += character;
-        } else {
-            storable += static_cast<char16_t>(UnstorableByte);
-            lost = true;
-        }
-    }
+    const bool changed = AppendStorable(composed, LinesOf(field), storable);
+    const std::size_t width = static_cast<std::size_t>(LayoutOf(field).Width);
+    // Spaces past the width are the field's padding, not text cut off.
+    const bool cut = WithoutTrailingSpaces(storable).size() > width;
+    std::size_t end = storable.size();
+    FitWidth(storable, width, end);
     person.LeftSet(field, storable);
-    return lost ||
-           WithoutTrailingSpaces(storable).size() > static_cast<std::size_t>(LayoutOf(field).Width);
+    return changed || cut;
 }
 
 std::string StoredNote(const PersonRecord& person, Field field) {

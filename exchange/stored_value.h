@@ -2,10 +2,11 @@
 // A field's value between the list's Windows-1252 and the UTF-8 of other programs, shared by
 // the readers and the writers.
 //
-// An imported value is stored as the window's text boxes would store it: composed to NFC (an
-// "e" with a combining accent is the one letter "é"), every character the code page cannot hold
-// as one '?', cut to the field's width; in Comments every line break, however it was written,
-// is stored as CR LF, and in a one-line field a line break becomes a space.
+// An imported value is stored as the window's text boxes store what is typed: composed to NFC
+// (an "e" with a combining accent is the one letter "é"), then by the field's rule
+// (list/storable_field.h): every character the code page cannot hold as one '?', cut to the
+// field's width; in Comments every line break, however it was written, is stored as CR LF, and
+// in a one-line field a tab or a line break becomes a space, one at the end is dropped.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,7 @@ std::string ExportedText(const PersonRecord& person, Field field);
 
 // Sets `field` of `person` from the well-formed UTF-8 `value`. Gives whether what the field now
 // holds differs from the value beyond composition, the form of line breaks and trailing spaces:
-// a character replaced, a line break that a one-line field cannot hold, text cut off.
+// a character replaced, a tab or a line break that a one-line field cannot hold, text cut off.
 bool SetImported(PersonRecord& person, Field field, std::string_view value);
 
 // `<Field> stored as "<what the field holds>"`, for a note on a changed value.

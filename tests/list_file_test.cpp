@@ -206,7 +206,7 @@ class StaleCopyTest : public ScratchFolderFixture,
 // A stale copy of another user's with no other name may be all that is left of their list.
 TEST_P(StaleCopyTest, RemovalRefusesToClearACopyNotOfTheUsersOwn) {
     if (GetParam().NeedsRoot && geteuid() != 0) {
-        GTEST_SKIP() << "run as root";
+        GTEST_SKIP() << "needs root, to give a file to another user";
     }
     WriteBytes("Phone.Dat", Ann + Bob);
     WriteBytes("kept", Cy);
@@ -228,12 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Copies, StaleCopyTest,
                              "AnotherUsers",
                              [] {
                                  WriteBytes("PHONE.TMP", Cy);
-                                 if (geteuid() != 0) {
-                                     GTEST_SKIP() << "giving a file to another user needs root";
-                                 }
                                  ASSERT_EQ(chown("PHONE.TMP", 4102, 4102), 0);
                              },
-                             "PHONE.TMP: belongs to another user, so it is left alone"}),
+                             "PHONE.TMP: belongs to another user, so it is left alone", true}),
                          [](const auto& info) { return info.param.Name; });
 
 // A leftover copy whose name can go without losing anything is cleared: a link (never

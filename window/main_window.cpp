@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -22,13 +23,18 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <variant>
 
+#include "core/commands.h"
 #include "core/countdown_timer.h"
 #include "resources/fir_tree_pictures.h"
 #include "window/bring_forward.h"
@@ -60,6 +66,14 @@ QIcon FirTreeIcon(const QPixmap& large) {
     QIcon icon(large);
     icon.addPixmap(PixmapOf(pictures::FirTree16));
     return icon;
+}
+
+// The place nearest to `place` at which a window of `size` lies inside `area`; where it is
+// larger than the area, its top-left corner stays on it, with the caption and the first boxes.
+QPoint PlaceInside(const QPoint& place, const QSize& size, const QRect& area) {
+    const int left = std::min(place.x(), area.right() + 1 - size.width());
+    const int top = std::min(place.y(), area.bottom() + 1 - size.height());
+    return QPoint(std::max(left, area.left()), std::max(top, area.top()));
 }
 
 QString ToQString(const Text& text) {
@@ -128,6 +142,7 @@ void Form1::SetUpWindow(const QPixmap& firTree) {
     // window is shown, the toolkit looks that screen up by the window's place at each ask. Named
     // once here, it is the screen the toolkit would have chosen by that place.
     setScreen(QGuiApplication::screenAt(geometry().center()));
+    KeepOnScreen();
 
     // The red ground is painted, not put in the window's palette: the text boxes and buttons
     // then share the platform's palette as it is, and with it the style's cached looks, so
@@ -253,7 +268,8 @@ void Form1::Load() {
 void Form1::customEvent(QEvent* event) {
     if (event->type() == CloseReplacedList) {
         Run([this] { browser_.CloseReplacedList(); });
-    } else if (event->type() == OpenPendingFiles && running_ == 0 && !pendingFiles_.empty()) {
+    } else if (event->type() == OpenPendingFiles && handlersRunning_ == 0 &&
+               !pendingFiles_.empty()) {
         const std::vector<std::string> files = std::exchange(pendingFiles_, {});
         Run([&] { transfers_.ImportFiles(files); });
     }
@@ -403,6 +419,9 @@ void Form1::dropEvent(QDropEvent* event) {
 }
 
 std::vector<std::string> Form1::ChooseImportFiles() {
+    if (closing_ != Closing::No) {
+        return {};  // the window is closing: Cancel
+    }
     std::vector<std::string> files;
     for (const QString& file : AskForImportFiles(this)) {
         files.push_back(QFile::encodeName(file).toStdString());
@@ -411,6 +430,9 @@ std::vector<std::string> Form1::ChooseImportFiles() {
 }
 
 bool Form1::ConfirmImport(const ImportPreview& preview) {
+    if (closing_ != Closing::No) {
+        return false;  // the window is closing: Cancel
+    }
     ImportPreviewDialog dialog(preview, this);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -418,10 +440,16 @@ bool Form1::ConfirmImport(const ImportPreview& preview) {
 std::optional<ExportDestination> Form1::ChooseExportFile(const Text& title,
                                                          const Text& suggestedName,
                                                          const std::vector<ExportFormat>& formats) {
+    if (closing_ != Closing::No) {
+        return std::nullopt;  // the window is closing: Cancel
+    }
     return AskForExportFile(this, ToQString(title), ToQString(suggestedName), formats);
 }
 
 void Form1::PrintPage(const std::string& html, PrintKind kind) {
+    if (closing_ != Closing::No) {
+        return;  // the window is closing: Cancel
+    }
     const QString page = QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()));
     if (kind == PrintKind::Preview) {
         PrintWithPreview(page, this);
@@ -436,7 +464,7 @@ void Form1::Run(Handler handler) {
     if (stopped_) {
         return;
     }
-    ++running_;
+    ++handlersRunning_;
     try {
         handler();
     } catch (const std::exception& error) {
@@ -444,9 +472,11 @@ void Form1::Run(Handler handler) {
     } catch (...) {
         Fail(tr("An unknown error stopped the program."));
     }
-    --running_;
-    // Files that arrived while a box was open wait for the handler that opened it.
-    if (running_ == 0 && !pendingFiles_.empty()) {
+    --handlersRunning_;
+    if (handlersRunning_ == 0 && closing_ != Closing::No) {
+        FinishClosing();
+    } else if (handlersRunning_ == 0 && !pendingFiles_.empty()) {
+        // Files that arrived while a box was open wait for the handler that opened it.
         QCoreApplication::postEvent(this, new QEvent(OpenPendingFiles));
     }
 }
@@ -457,8 +487,51 @@ void Form1::Fail(const QString& message) {
     }
     // Nothing may run, nor write to the list, while the user reads the message.
     Stop();
-    QMessageBox::critical(this, ToQString(Text(ApplicationTitle)), message);
+    if (closing_ != Closing::BySignal) {
+        QMessageBox::critical(this, ToQString(Text(ApplicationTitle)), message);
+    }
+    // After a signal no one may be there to read a box, and a box open when it came is closed.
+    if (closing_ == Closing::BySignal) {
+        std::fprintf(stderr, "giftkeeper: %s\n", message.toLocal8Bit().constData());
+    }
     End(EXIT_FAILURE);
+}
+
+void Form1::CloseWithoutAsking(Closing how) {
+    if (ended_ || how == Closing::No) {
+        return;
+    }
+    // A signal that comes while a close is under way decides where its error goes.
+    if (closing_ == Closing::No || how == Closing::BySignal) {
+        closing_ = how;
+    }
+    if (handlersRunning_ > 0) {
+        // Inside a command, in the loop of a box it opened: the box is answered, the command
+        // ends, and Run closes after it.
+        AnswerOpenBoxes();
+        return;
+    }
+    FinishClosing();
+}
+
+void Form1::AnswerOpenBoxes() {
+    // Each box answers No, or Cancel, as Escape answers it; a box that the command opens
+    // after it is answered the same way without showing (ShowMessageBox, InputBox).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QDialog*>(widget); box != nullptr && box->isVisible()) {
+            box->reject();
+        }
+    }
+}
+
+void Form1::FinishClosing() {
+    if (ended_) {
+        return;
+    }
+    if (browser_.List().IsOpen()) {
+        Run([this] { SaveAndEnd(browser_); });
+    }
+    End(EXIT_SUCCESS);  // nothing to save, or saved
 }
 
 void Form1::Stop() {
@@ -543,6 +616,11 @@ void Form1::paintEvent(QPaintEvent* event) {
 }
 
 BoxAnswer Form1::ShowMessageBox(const Text& text, BoxStyle style, const Text& title) {
+    const bool yesNo = style.Buttons == BoxButtons::YesNo;
+    if (closing_ != Closing::No) {
+        // the window is closing: answered as Escape would
+        return yesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (style.Icon) {
         case BoxIcon::None:
@@ -557,7 +635,6 @@ BoxAnswer Form1::ShowMessageBox(const Text& text, BoxStyle style, const Text& ti
             icon = QMessageBox::Information;
             break;
     }
-    const bool yesNo = style.Buttons == BoxButtons::YesNo;
     QString body = ToQString(text);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, ToQString(title), body,
@@ -578,6 +655,9 @@ BoxAnswer Form1::ShowMessageBox(const Text& text, BoxStyle style, const Text& ti
 }
 
 Text Form1::InputBox(const Text& prompt, const Text& title) {
+    if (closing_ != Closing::No) {
+        return Text();  // the window is closing: Cancel
+    }
     QInputDialog dialog(this);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(ToQString(title));
@@ -587,8 +667,7 @@ Text Form1::InputBox(const Text& prompt, const Text& title) {
     }
     // On one line and composed, as the boxes keep what enters them, so that a name is found
     // however it was pasted and its accents typed.
-    return SingleLineText(dialog.textValue().normalized(QString::NormalizationForm_C))
-        .toStdU16String();
+    return OneLineSearch(dialog.textValue()).toStdU16String();
 }
 
 void Form1::Beep() {
@@ -640,10 +719,33 @@ void Form1::ComeForward(const QByteArray& activationToken) {
     }
 }
 
+void Form1::KeepOnScreen() {
+    // On a small screen, or at a large scale factor, the fixed place may put some of the window
+    // outside the screen's free area: it moves in.
+    const QScreen* onScreen = screen();
+    if (onScreen == nullptr) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QPoint place = PlaceInside(frame.topLeft(), frame.size(), onScreen->availableGeometry());
+    if (place != frame.topLeft()) {
+        move(place);
+    }
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Once shown, the frame is known, and it too must lie inside.
+    if (!event->spontaneous()) {
+        KeepOnScreen();
+    }
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
-    // Closing by the frame asks nothing and saves nothing.
-    End(EXIT_SUCCESS);
-    event->accept();
+    // Closing by the frame asks nothing, and keeps the record on screen as Next would.
+    CloseWithoutAsking(Closing::ByWindow);
+    // While a command runs, the window stays until it has ended and the record is saved.
+    event->setAccepted(ended_);
 }
 
 }  // namespace giftkeeper

@@ -52,6 +52,7 @@ class QDropEvent;
 class QMenu;
 class QMimeData;
 class QPaintEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QPalette;
@@ -78,6 +79,15 @@ class Form1 : public QWidget, public WindowOperations {
     bool HasEnded() const { return ended_; }
     // 0 after Exit or closing the window; non-zero after a failure.
     int ExitStatus() const { return exitStatus_; }
+
+    // How the window may be closed without Exit's question. Each saves the record on screen and
+    // ends the program; a box open at the time is answered No or Cancel first, and the command
+    // that opened it runs to its end. A save that fails shows its error in a box, or, after a
+    // signal, when no one may be there to read it, on standard error.
+    enum class Closing { No, ByWindow, BySession, BySignal };
+    // By the frame or the window manager: closeEvent. By the session's end, or by a signal to
+    // end (SIGTERM, SIGHUP), as the program's entry hands them on.
+    void CloseWithoutAsking(Closing how);
 
     Text FieldText(Field field) const override;
     void SetFieldText(Field field, const Text& text) override;
@@ -120,12 +130,15 @@ class Form1 : public QWidget, public WindowOperations {
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // The steps of building the window, in this order: the labels before the text boxes, so
     // that where one reaches a pixel into a box, the box is on top; the text boxes and then the
     // buttons, in focus order.
     void SetUpWindow(const QPixmap& firTree);
+    // Moves the window, frame and all, inside its screen's free area where it is not.
+    void KeepOnScreen();
     QList<QLabel*> CreateLabels(const QPalette& onRed);
     void CreatePictures(const QPixmap& firTree, const QPalette& onRed);
     void CreateTextBoxes();
@@ -150,8 +163,11 @@ class Form1 : public QWidget, public WindowOperations {
     QWidget* TextBox(Field field) const;
 
     // Runs one event's handler, unless the program is over; an error from it ends the program.
+    // A close asked for while it runs is carried out once it has ended.
     template <typename Handler>
     void Run(Handler handler);
+    void AnswerOpenBoxes();
+    void FinishClosing();
     void Fail(const QString& message);
     // No event of the window runs from here on.
     void Stop();
@@ -173,11 +189,12 @@ class Form1 : public QWidget, public WindowOperations {
     ListBrowser browser_;
     ListTransfers transfers_;
     std::vector<std::string> filesToOpen_;
-    // Files waiting for the running handler to end, and how deep handlers run now.
+    // Files waiting for the running handler to end.
     std::vector<std::string> pendingFiles_;
-    int running_ = 0;
     bool stopped_ = false;
     bool ended_ = false;
+    int handlersRunning_ = 0;  // more than one while a box runs events of its own
+    Closing closing_ = Closing::No;
     int exitStatus_ = 0;
 };
 

@@ -5,12 +5,19 @@
 
 #include <algorithm>
 
-#include "list/code_page.h"
-
 namespace giftkeeper {
 namespace {
 
-// `text` composed, with `position` at the same place in it.
+std::u16string_view View(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString ToQString(const Text& text) {
+    return QString::fromStdU16String(text);
+}
+
+}  // namespace
+
 QString ComposedText(const QString& text, qsizetype* position) {
     QString composed = text.normalized(QString::NormalizationForm_C);
     if (position && composed.size() != text.size()) {
@@ -21,91 +28,36 @@ QString ComposedText(const QString& text, qsizetype* position) {
     return composed;
 }
 
-bool IsLineBreak(QChar character) {
-    return character == u'\n' || character == u'\r' || character == QChar::LineSeparator ||
-           character == QChar::ParagraphSeparator;
+QString StorableEntered(const QString& text, FieldLines lines) {
+    Text storable;
+    AppendStorable(View(ComposedText(text)), lines, storable);
+    return ToQString(storable);
 }
 
-}  // namespace
-
-QString StorableText(const QString& text, StorableTextOptions options) {
-    qsizetype* const position = options.Position;
-    const bool keepLineBreaks = options.KeepLineBreaks;
-    const QString composed = ComposedText(text, position);
-    QString storable;
-    storable.reserve(composed.size());
-    qsizetype moved = position ? *position : 0;
-    for (qsizetype index = 0; index < composed.size(); ++index) {
-        const QChar character = composed[index];
-        if (character.isHighSurrogate() && index + 1 < composed.size() &&
-            composed[index + 1].isLowSurrogate()) {
-            storable += QChar(UnstorableByte);
-            if (position && index + 1 < *position) {
-                --moved;  // two units before the place became one
-            }
-            ++index;
-        } else if (EncodeCharacter(character.unicode()) ||
-                   (keepLineBreaks && (character == QChar::LineSeparator ||
-                                       character == QChar::ParagraphSeparator))) {
-            storable += character;
-        } else {
-            storable += QChar(UnstorableByte);
-        }
-    }
-    if (position) {
-        *position = moved;
-    }
-    return storable;
+QString OneLineSearch(const QString& text) {
+    return ToQString(OnOneLine(View(ComposedText(text))));
 }
 
-QString SingleLineText(const QString& text, qsizetype* position) {
-    qsizetype end = text.size();
-    while (end > 0 && IsLineBreak(text[end - 1])) {
-        --end;
-    }
-    QString line;
-    line.reserve(end);
-    qsizetype moved = position ? std::min(*position, end) : 0;
-    for (qsizetype index = 0; index < end; ++index) {
-        const QChar character = text[index];
-        if (character == u'\r' && text[index + 1] == u'\n') {
-            // CR LF is one break, and one space; `end` is never past a CR before an LF.
-            line += u' ';
-            if (position && index + 1 < *position) {
-                --moved;
-            }
-            ++index;
-        } else if (IsLineBreak(character) || character == u'\t') {
-            line += u' ';
-        } else {
-            line += character;
-        }
-    }
-    if (position) {
-        *position = moved;
-    }
-    return line;
+StorableTextValidator::StorableTextValidator(int width, QLineEdit* box)
+    : QValidator(box), width_(width), held_(box->text()) {
+    // Every change of the box passes here, the program's own and the validated ones alike.
+    connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { held_ = text; });
 }
-
-StorableTextValidator::StorableTextValidator(int width, QObject* parent)
-    : QValidator(parent), width_(width) {}
 
 QValidator::State StorableTextValidator::validate(QString& text, int& position) const {
-    qsizetype cursor = position;
-    text = StorableText(SingleLineText(text, &cursor), {.Position = &cursor});
-    const qsizetype excess = text.size() - width_;
-    if (excess > 0) {
-        const qsizetype from = std::max<qsizetype>(cursor - excess, 0);
-        text.remove(from, excess);
-        cursor = std::min(from, text.size());
-    }
+    qsizetype composedPosition = position;
+    const QString composed = ComposedText(text, &composedPosition);
+    std::size_t cursor = static_cast<std::size_t>(composedPosition);
+    text = ToQString(
+        StoreEntered(View(held_), View(composed), static_cast<std::size_t>(width_), cursor));
     position = static_cast<int>(cursor);
     return Acceptable;
 }
 
 void ShowStoredText(QLineEdit& box, const QString& text) {
-    // A stored text is storable and fits by its making; the validator, which would put its
-    // line breaks and tabs on one line, is for what the user enters.
+    // A stored text is storable and fits by its making; the validator, which would take the
+    // whole text as entered and put its line breaks and tabs on one line, is for what the user
+    // enters. It learns the text all the same.
     const QValidator* validator = box.validator();
     box.setValidator(nullptr);
     box.setText(text);

@@ -1,44 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the list can store of a text, applied by the text boxes the moment text enters them, so
-// that a box always shows what the list will store. Text is first composed (NFC), so that an
-// accent that comes as a letter and a combining mark, as some systems and web pages give it, is
-// the one accented letter; then every character of the Windows-1252 code page stays as it is,
-// every other one becomes one '?', a character beyond the Basic Multilingual Plane (two UTF-16
-// units, an emoji) included.
+// The text boxes' side of what the list can store: the toolkit composes what enters a box (NFC),
+// so that an accent that comes as a letter and a combining mark, as some systems and web pages
+// give it, is the one accented letter; the field's rule (list/storable_field.h) then stores it,
+// the same rule an import stores a value by. The rule applies to what is typed, pasted, dropped
+// or composed by an input method only: what a box was filled with stays as the list stored it.
 #pragma once
 
 #include <QString>
 #include <QValidator>
 
+#include "list/storable_field.h"
+
 class QLineEdit;
 
 namespace giftkeeper {
 
-struct StorableTextOptions {
-    // A place in the text, such as the cursor, that moves along; none when null.
-    qsizetype* Position = nullptr;
-    // Keeps the line and paragraph separators too, which the multi-line box stores as its line
-    // breaks.
-    bool KeepLineBreaks = false;
-};
+// `text` composed; a place in it given by `position` moves along.
+QString ComposedText(const QString& text, qsizetype* position = nullptr);
 
-QString StorableText(const QString& text, StorableTextOptions options = {});
+// What a field with `lines` stores of `text` as it enters a box: composed, then by the field's
+// rule; a field of several lines gets its line breaks as CR LF.
+QString StorableEntered(const QString& text, FieldLines lines);
 
-// The text of a single-line box as a one-line field on the desktop keeps it: line breaks at
-// the end (CR, LF, CR LF, and the Unicode line and paragraph separators) are dropped, every
-// other one becomes one space, and so does a tab. `position` moves along.
-QString SingleLineText(const QString& text, qsizetype* position = nullptr);
+// `text` composed and on one line by the one-line rule, every character kept: what the Search
+// box looks for.
+QString OneLineSearch(const QString& text);
 
-// Keeps the text of a single-line box storable, on one line and at most `width` characters,
-// however it came in: typed, pasted, dropped or composed by an input method. Where the text
-// passes the width, the characters just before the cursor, the end of what came in, are the
-// ones refused. The box's own maximum length must leave room for `width` characters of two
-// units each, since it counts units and cuts before the characters are known.
+// Keeps what enters a single-line box storable, on one line and within `width` characters,
+// however it came in: typed, pasted, dropped or composed by an input method. What the box held
+// before stays as it was, its tabs and line breaks included. Where the text passes the width,
+// the characters just before the cursor, the end of what came in, are the ones refused. The
+// box's own maximum length must leave room for `width` characters of two units each, since it
+// counts units and cuts before the characters are known.
 class StorableTextValidator : public QValidator {
     Q_OBJECT
 
   public:
-    StorableTextValidator(int width, QObject* parent);
+    StorableTextValidator(int width, QLineEdit* box);
 
     State validate(QString& text, int& position) const override;
 
@@ -47,11 +45,13 @@ class StorableTextValidator : public QValidator {
 
   private:
     int width_;
+    // What the box held before the change being validated: the box has it no more by then.
+    QString held_;
 };
 
 // Shows a text read from the list in a single-line box exactly as stored, line breaks and tabs
-// of a list made elsewhere included, until the user edits the box; with the cursor before the
-// first character, so that the box shows the start of a text longer than itself.
+// of a list made elsewhere included; with the cursor before the first character, so that the
+// box shows the start of a text longer than itself.
 void ShowStoredText(QLineEdit& box, const QString& text);
 
 }  // namespace giftkeeper

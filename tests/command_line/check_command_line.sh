@@ -3,7 +3,8 @@
 # Runs the real program with command lines a user might type, with no display and no Qt
 # platform chosen, each in an empty folder, and checks its exit status, a line of what it
 # prints, the one line it complains with, and that it created nothing. Then that a failing
-# standard output is reported, and that Qt's own options still reach Qt.
+# standard output is reported, that the window without a display to open it on is refused in
+# the program's own words, and that Qt's own options still reach Qt.
 #
 #     check_command_line.sh <program> <version>
 set -euo pipefail
@@ -51,7 +52,8 @@ cases="
 2|--help=yes||giftkeeper: option '--help' doesn't allow an argument
 2|-platform||giftkeeper: option '-platform' requires an argument
 2|-platform=offscreen||giftkeeper: unrecognized option '-platform=offscreen'
-2|--export=pdf||giftkeeper: invalid argument 'pdf' for '--export=pdf'
+2|--export=pdf||giftkeeper: invalid argument 'pdf' for '--export=pdf'; valid arguments are 'csv', 'vcard' and 'html'
+2|--export=CSV||giftkeeper: invalid argument 'CSV' for '--export=CSV'; valid arguments are 'csv', 'vcard' and 'html'
 2|--export||giftkeeper: option '--export' requires an argument
 2|--export=csv --import=people.csv||giftkeeper: options '--export' and '--import' cannot be given together
 2|--output=gifts.csv||giftkeeper: option '--output' needs '--export'
@@ -90,6 +92,33 @@ for arguments in --help --version; do
     grep -qx 'giftkeeper: write error: No space left on device' "$scratch/err" ||
         fail "giftkeeper $arguments >/dev/full: complained: $(cat "$scratch/err")"
 done
+
+# The window without a display: none named, or one named that cannot be opened. Status 1, one
+# line, not Qt's abort; nothing created.
+no_display="giftkeeper: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"
+unused=99
+while [ -e "/tmp/.X11-unix/X$unused" ]; do unused=$((unused + 1)); done
+# status | variables | the one line on standard error
+while IFS='|' read -r status variables complaint; do
+    [ -n "$status" ] || continue
+    folder=$(mktemp -d "$scratch/folder.XXXXXX")
+    rm -rf "${scratch:?}/home" && mkdir "$scratch/home"
+    actual=0
+    # shellcheck disable=SC2086 # the variables are words
+    (cd "$folder" && exec env -i PATH=/usr/bin:/bin HOME="$scratch/home" $variables \
+        timeout -k 5 20 "$program") >"$scratch/out" 2>"$scratch/err" || actual=$?
+    [ "$actual" = "$status" ] || fail "giftkeeper with ${variables:-no display}: status $actual, not $status"
+    printf '%s\n' "$complaint" | cmp -s - "$scratch/err" ||
+        fail "giftkeeper with ${variables:-no display}: complained: $(cat "$scratch/err")"
+    [ ! -s "$scratch/out" ] || fail "giftkeeper with ${variables:-no display}: printed $(head -c 200 "$scratch/out")"
+    created=$(find "$folder" -mindepth 1)
+    [ -z "$created" ] || fail "giftkeeper with ${variables:-no display}: created $created"
+done <<EOF_CASES
+1||$no_display
+1|DISPLAY= WAYLAND_DISPLAY=|$no_display
+1|DISPLAY=:$unused|giftkeeper: cannot open the display named by DISPLAY=:$unused
+1|WAYLAND_DISPLAY=$scratch/no-wayland XDG_SESSION_TYPE=wayland XDG_RUNTIME_DIR=$scratch|giftkeeper: cannot open the display named by WAYLAND_DISPLAY=$scratch/no-wayland
+EOF_CASES
 
 # Qt's options reach Qt: on the platform they name, with the style and direction they ask for,
 # the window opens and keeps its list in the folder.

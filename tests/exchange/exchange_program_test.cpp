@@ -90,6 +90,14 @@ std::string ListOf(const std::vector<PersonRecord>& people) {
 
 class ExchangeProgramTest : public ScratchFolderFixture {
   protected:
+    // The list's folder is one inside the scratch folder, so that the files a test puts beside
+    // it ("../in.csv") are the test's own, never in the shared temporary folder.
+    void SetUp() override {
+        ScratchFolderFixture::SetUp();
+        ASSERT_TRUE(fs::create_directory("list"));
+        ASSERT_EQ(chdir("list"), 0);
+    }
+
     // What an export or an import may not touch: the folder's names and the list's bytes and
     // time of change.
     struct Folder {

@@ -95,6 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\r\nb\r\nc\r\nd\r\ne", false},
         ValueCase{"LineBreakInAOneLineFieldIsASpace", Field::Name, "Ann\r\nSmith", "Ann Smith",
                   true},
+        ValueCase{"TabInAOneLineFieldIsASpaceAsTheBoxStoresIt", Field::Name, "Ann\tLee", "Ann Lee",
+                  true},
+        ValueCase{"LineBreakAtTheEndOfAOneLineFieldIsDropped", Field::Relation, "Aunt\n", "Aunt",
+                  true},
+        ValueCase{"TabInCommentsStays", Field::Comments, "tea\tcake", "tea\tcake", false},
+        ValueCase{"CommentsCutNeverKeepHalfALineBreak", Field::Comments,
+                  std::string(499, 'x') + "\nmore", std::string(499, 'x'), true},
         ValueCase{"CommentsCutAtTheirWidth", Field::Comments, std::string(501, 'x'),
                   std::string(500, 'x'), true}),
     [](const auto& info) { return info.param.Name; });

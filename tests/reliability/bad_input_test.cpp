@@ -138,9 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(BadInputTest, ImmutableListFailsClearlyAndStaysAsItWas) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make a file immutable";
+    }
     WriteBytes("Phone.Dat", NumberedRecords(2));
     if (std::system("chattr +i Phone.Dat 2>/dev/null") != 0) {
-        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+        GTEST_SKIP() << "this file system cannot make a file immutable";
     }
     const std::optional<std::string> error = StartUpError();
     ASSERT_EQ(std::system("chattr -i Phone.Dat"), 0);

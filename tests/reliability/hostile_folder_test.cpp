@@ -235,7 +235,7 @@ bool CanMountPrivately() {
 
 TEST_P(HostileFolderTest, WritesOnlyTheListAndLocksNobodyOut) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "the setups give files to other owners: run as root";
+        GTEST_SKIP() << "needs root, as the setups give files to other owners";
     }
     const auto& runs = GetParam().Runs;
     if (std::any_of(runs.begin(), runs.end(),
@@ -963,7 +963,7 @@ TEST_F(StartUpStepsTest, ACreatedListIsSyncedIntoItsFolder) {
 // its file system is, and a failure of that is reported too.
 TEST_F(StartUpStepsTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "the folder is given to another user: run as root";
+        GTEST_SKIP() << "needs root, to give the folder to another user";
     }
     ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
     Folder("drop", 0300, Alice, Alice);

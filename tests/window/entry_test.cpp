@@ -231,24 +231,67 @@ class EntryTest : public QtScratchFolderFixture {
         QCOMPARE(form->windowTitle(), QStringLiteral("Glimmerday List Person #  2 Of  2"));
     }
 
-    // A list made elsewhere may hold line breaks and tabs in a one-line field: they are shown
-    // and saved as they are, until the user edits that box.
-    void storedBreaksStayUntilTheBoxIsEdited() {
-        const QByteArray work = "030\t555\r\n0199";
-        WriteList(RecordArray({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, work}}) +
-                  NamedRecordArray("Person 2"));
+    // A list made elsewhere may hold line breaks and tabs in a one-line field, and lone or mixed
+    // line breaks in the comments: they are shown and saved as they are, and an edit changes
+    // only what the user typed, pasted or deleted.
+    void storedBreaksAndTabsStayWhenTheBoxIsEdited() {
+        WriteList(RecordArray({{Field::Name, "Ann\nLee"},
+                               {Field::Relation, "A\tB"},
+                               {Field::WorkPhone, "030\t555\r\n0199"},
+                               {Field::Comments, "one\r\ntwo\nthree"}}) +
+                  RecordArray({{Field::Name, "Bo"}, {Field::Comments, "x\ny"}}));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QCOMPARE(Find<QLineEdit>(*form, "txtName")->text(), QStringLiteral("Ann\nLee"));
-        auto* workBox = Find<QLineEdit>(*form, "txtWork");
-        workBox->setFocus();
-        workBox->end(false);
-        QTest::keyClicks(workBox, QStringLiteral("9"));
+        const auto typeAtEnd = [&form](const char* box, const QString& typed) {
+            auto* line = Find<QLineEdit>(*form, box);
+            line->setFocus();
+            line->end(false);
+            QTest::keyClicks(line, typed);
+        };
+        typeAtEnd("txtRelation", QStringLiteral("C"));
+        typeAtEnd("txtWork", QStringLiteral("9"));
+        auto* comments = Find<MultiLineTextBox>(*form, "txtComments");
+        comments->setFocus();
+        comments->moveCursor(QTextCursor::End);
+        QTest::keyClick(comments, Qt::Key_Return);
+        QTest::keyClicks(comments, QStringLiteral("four"));
+        // The break after "one", CR LF, is the one Backspace takes; the LF after "two" stays.
+        comments->moveCursor(QTextCursor::Start);
+        comments->moveCursor(QTextCursor::NextBlock);
+        QTest::keyClick(comments, Qt::Key_Backspace);
+
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
+        // A comment whose breaks are all LF gets an LF for a new one.
+        comments->setFocus();
+        comments->moveCursor(QTextCursor::End);
+        QTest::keyClick(comments, Qt::Key_Return);
+        QTest::keyClicks(comments, QStringLiteral("z"));
+        QTest::mouseClick(Find<QPushButton>(*form, "cmdPrevious"), Qt::LeftButton);
+        QCOMPARE(ListBytes(), RecordArray({{Field::Name, "Ann\nLee"},
+                                           {Field::Relation, "A\tBC"},
+                                           {Field::WorkPhone, "030\t555\r\n01999"},
+                                           {Field::Comments, "onetwo\nthree\r\nfour"}}) +
+                                  RecordArray({{Field::Name, "Bo"}, {Field::Comments, "x\ny\nz"}}));
+        QVERIFY(user.Seen().isEmpty());
+    }
+
+    // Text put in between a stored tab and a stored line break is stored by the one-line rule,
+    // and neither of them changes.
+    void aPasteBetweenStoredTabsChangesOnlyWhatCameIn() {
+        WriteList(RecordArray({{Field::Coat, "a\t\rb"}}) + NamedRecordArray("Person 2"));
+        const auto form = StartForm();
+        BoxAnswerer user(form.get());
+        auto* coat = Find<QLineEdit>(*form, "txtCoat");
+        coat->setFocus();
+        coat->setCursorPosition(2);
+        Paste(coat, QStringLiteral("x\ty\r\n"));
+        QCOMPARE(coat->text(), QStringLiteral("a\tx y\rb"));
+        QCOMPARE(coat->cursorPosition(), 5);
 
         QTest::mouseClick(Find<QPushButton>(*form, "cmdNext"), Qt::LeftButton);
         QCOMPARE(ListBytes(),
-                 RecordArray({{Field::Name, "Ann\nLee"}, {Field::WorkPhone, "030 555 01999"}}) +
-                     NamedRecordArray("Person 2"));
+                 RecordArray({{Field::Coat, "a\tx y\rb"}}) + NamedRecordArray("Person 2"));
         QVERIFY(user.Seen().isEmpty());
     }
 
@@ -287,7 +330,7 @@ class EntryTest : public QtScratchFolderFixture {
         QCOMPARE(Find<QLineEdit>(*form, "txtName")->text(), QStringLiteral("????"));
     }
 
-    // A comment of 500 bytes from a list made elsewhere, with one-byte line breaks: one
+    // A comment of 500 bytes from a list made elsewhere, with one-byte or mixed line breaks: one
     // Backspace at its end takes one character and nothing else, and typing then stops at 500.
     void anEditedCommentKeepsWhatTheUserDidNotDelete_data() {
         QTest::addColumn<QByteArray>("comment");
@@ -305,7 +348,7 @@ class EntryTest : public QtScratchFolderFixture {
         QTest::newRow("lone CR") << cr << cr.left(499) + "x";
         QByteArray mixed = lf;
         mixed.replace(0, 10, "abcdefgh\r\n");
-        QTest::newRow("LF and CR LF") << mixed << lf.left(499).replace(0, 10, "abcdefgh\n") + "xy";
+        QTest::newRow("LF and CR LF") << mixed << mixed.left(499) + "x";
         QTest::newRow("CR LF as written")
             << QByteArray(100, 'a') + "\r\nZ" << QByteArray(100, 'a') + "\r\nxy";
     }

@@ -85,10 +85,11 @@ class FailureTest : public QtScratchFolderFixture {
 
     // Phone.Dat leads to a list on a full disk: the first save point fails.
     void aWriteTheDiskRefusesEndsTheProgram_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("asks");  // the button asks before it saves
+        QTest::addColumn<QString>("button");  // empty: the window closed by its frame
+        QTest::addColumn<bool>("asks");       // the button asks before it saves
         QTest::newRow("New") << "cmdNew" << false;
         QTest::newRow("Exit, answered Yes") << "cmdExit" << true;
+        QTest::newRow("closed by the frame") << "" << false;
     }
 
     void aWriteTheDiskRefusesEndsTheProgram() {
@@ -97,7 +98,8 @@ class FailureTest : public QtScratchFolderFixture {
 
         const FullDisk disk;
         if (!disk.IsMounted()) {
-            QSKIP("needs to mount a small file system (root)");
+            QSKIP(geteuid() != 0 ? "needs root, to mount a small file system"
+                                 : "cannot mount a small file system here");
         }
         QVERIFY(QFile::link(QStringLiteral("disk/Phone.Dat"), QStringLiteral("Phone.Dat")));
         const auto form = StartForm();
@@ -109,7 +111,12 @@ class FailureTest : public QtScratchFolderFixture {
         }
         user.Press(QMessageBox::Ok);
 
-        QTest::mouseClick(Find<QPushButton>(*form, button.toLatin1().constData()), Qt::LeftButton);
+        if (button.isEmpty()) {
+            form->close();
+        } else {
+            QTest::mouseClick(Find<QPushButton>(*form, button.toLatin1().constData()),
+                              Qt::LeftButton);
+        }
 
         QCOMPARE(user.Seen().size(), asks ? 2 : 1);
         const SeenBox& box = user.Seen().back();

@@ -4,7 +4,9 @@
 // the window by its frame.
 #include <QApplication>
 #include <QDialog>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -347,19 +349,71 @@ class FlowsTest : public QtScratchFolderFixture {
         QCOMPARE(ListBytes(), NumberedRecordsArray(2));
     }
 
-    void closingTheWindowEndsWithoutAskingOrSaving() {
+    // Closing by the frame asks nothing and keeps the edit on screen, as Next would.
+    void closingTheWindowSavesTheRecordOnScreenWithoutAsking() {
         WriteList(NumberedRecordsArray(2));
         const auto form = StartForm();
         BoxAnswerer user(form.get());
         QSignalSpy ended(form.get(), &Form1::Ended);
-        TypeOver(*form, "txtName", QStringLiteral("Zed"));
+        TypeOver(*form, "txtRelation", QStringLiteral("Big sister"));
 
         QVERIFY(form->close());
 
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.front().front().toInt(), 0);
         QVERIFY(user.Seen().isEmpty());
-        QCOMPARE(ListBytes(), NumberedRecordsArray(2));
+        QCOMPARE(ListBytes(),
+                 RecordArray({{Field::Name, "Person 1"}, {Field::Relation, "Big sister"}}) +
+                     NumberedRecordsArray(2).mid(PersonRecord::StoredSize));
+    }
+
+    // A close while a command's box is open answers the box No or Cancel, lets the command end,
+    // then saves the record on screen and ends.
+    void closingWhileABoxIsOpenAnswersItAndSaves_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");  // the text of the box open when the close comes
+        QTest::newRow("Delete") << "cmdDelete"
+                                << "Delete This Person?";
+        QTest::newRow("Exit") << "cmdExit"
+                              << "Are you sure you want to Exit?";
+        QTest::newRow("Search") << "cmdSearch"
+                                << "Search for:";
+    }
+
+    void closingWhileABoxIsOpenAnswersItAndSaves() {
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        WriteList(NumberedRecordsArray(2));
+        const auto form = StartForm();
+        QSignalSpy ended(form.get(), &Form1::Ended);
+        TypeOver(*form, "txtName", QStringLiteral("Zed"));
+
+        // The window manager's close, as the box waits for an answer.
+        QString open;
+        QTimer closer(form.get());
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, form.get(), [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible() || !open.isEmpty()) {
+                return;
+            }
+            if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+                open = message->text();
+            } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+                open = input->labelText();
+            }
+            form->close();
+        });
+        closer.start();
+        QTimer::singleShot(0, Find<QPushButton>(*form, button.toLatin1().constData()),
+                           &QPushButton::click);
+
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(open, box);
+        QCOMPARE(ended.front().front().toInt(), 0);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(ListBytes(),
+                 NamedRecordArray("Zed") + NumberedRecordsArray(2).mid(PersonRecord::StoredSize));
     }
 
     void searchAsksForANameAndMovesToIt_data() {

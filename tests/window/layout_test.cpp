@@ -415,7 +415,8 @@ class LayoutTest : public QtScratchFolderFixture {
                                   QStringLiteral("1 Days, 2 Hours, 3 Minutes, 3 Seconds"), 5000);
     }
 
-    // The count runs by the calendar: summer time between now and the day adds no hour.
+    // The count runs by the calendar: summer time between now and the day adds no hour. The zone
+    // stays while the window ticks, as a desktop's does.
     void countdownCountsByTheCalendar_data() {
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<qint64>("now");
@@ -424,11 +425,11 @@ class LayoutTest : public QtScratchFolderFixture {
         // 2026-07-01 12:00 summer time.
         QTest::newRow("Berlin in summer")
             << berlin << qint64(1782900000)
-            << QStringLiteral("-9685 Days, -12 Hours, 0 Minutes, 0 Seconds");
+            << QStringLiteral("176 Days, 12 Hours, 0 Minutes, 0 Seconds");
         // 2026-10-25 02:30 in winter time, the second time the clocks show it.
         QTest::newRow("Berlin, the doubled hour again")
             << berlin << qint64(1792891800)
-            << QStringLiteral("-9801 Days, -2 Hours, -30 Minutes, 0 Seconds");
+            << QStringLiteral("60 Days, 21 Hours, 30 Minutes, 0 Seconds");
         // 1999-07-01 00:00 summer time in New York.
         QTest::newRow("New York in summer 1999")
             << QByteArray("EST5EDT,M4.1.0,M10.5.0") << qint64(930801600)
@@ -439,16 +440,21 @@ class LayoutTest : public QtScratchFolderFixture {
         QFETCH(QByteArray, zone);
         QFETCH(qint64, now);
         QFETCH(QString, shown);
-        const QByteArray previous = qgetenv("TZ");
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        // Restored however the test ends.
+        struct ZoneGuard {
+            QByteArray Previous = qgetenv("TZ");
+            bool HadZone = qEnvironmentVariableIsSet("TZ");
+            ~ZoneGuard() {
+                if (HadZone) {
+                    qputenv("TZ", Previous);
+                } else {
+                    qunsetenv("TZ");
+                }
+                tzset();
+            }
+        } guard;
         qputenv("TZ", zone);
         const auto form = StartForm([now] { return static_cast<std::time_t>(now); });
-        if (hadZone) {
-            qputenv("TZ", previous);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
         QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*form, "Label1")->text(), shown, 5000);
     }
 };

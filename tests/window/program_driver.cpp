@@ -4,7 +4,8 @@
 // has the focus, clicks the button named GIFTKEEPER_DRIVE_CLICK, and prints every message box
 // that then opens as "box: <text>" before pressing the box's default button; with
 // GIFTKEEPER_DRIVE_BUTTONS set, a line "buttons: <text> <text>..." follows, the box's buttons in
-// the order they stand. It changes nothing else of the program: no signal, no setting.
+// the order they stand. With GIFTKEEPER_DRIVE_HOLD set, it leaves the boxes open. Once it has
+// typed it prints "typed". It changes nothing else of the program: no signal, no setting.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
@@ -45,6 +46,9 @@ void AnswerOpenBox(QPointer<QWidget>& answered) {
         std::printf("buttons: %s\n", texts.join(u' ').toLocal8Bit().constData());
     }
     std::fflush(stdout);
+    if (qEnvironmentVariableIsSet("GIFTKEEPER_DRIVE_HOLD")) {
+        return;
+    }
     QAbstractButton* button = box->defaultButton();
     if (button == nullptr && !box->buttons().isEmpty()) {
         button = box->buttons().front();
@@ -71,6 +75,8 @@ void StartDriving() {
         clicked = true;
         QTest::keyClicks(QApplication::focusWidget(),
                          QString::fromLocal8Bit(qgetenv("GIFTKEEPER_DRIVE_TYPE")));
+        std::printf("typed\n");
+        std::fflush(stdout);
         // Clicked from an event of its own: the boxes the click opens run in a loop of their
         // own, in which this timer, still in its handler, would never fire again.
         const QString name = QString::fromLocal8Bit(qgetenv("GIFTKEEPER_DRIVE_CLICK"));
