@@ -276,6 +276,12 @@ void ListFile::ForEachPerson(std::int32_t count,
     });
 }
 
+void ListFile::CutBack(std::int64_t length) {
+    RequireStillNamed();
+    SetLength(descriptor_.Get(), place_.Name, length);
+    SyncData(descriptor_.Get(), place_.Name);
+}
+
 void ListFile::Flush() {
     SyncFile(descriptor_.Get(), place_.Name);
 }
