@@ -79,10 +79,16 @@ constexpr std::array Options{
     },
 };
 
+std::string Quoted(std::string_view text);
+
 // What is wrong with a request whose options each read well; empty when nothing is.
 std::string CombinationError(const CommandLineRequest& request) {
     if (request.Help || request.Version) {
         return "";
+    }
+    if (!request.Files.empty() &&
+        (request.Export || request.ImportFile || request.Output || request.DryRun)) {
+        return "extra operand " + Quoted(request.Files.front());
     }
     if (request.Export && request.ImportFile) {
         return "options '--export' and '--import' cannot be given together";
@@ -156,8 +162,10 @@ class Reader {
         bool optionsEnded = false;
         while (++next_ < arguments_.size() && parsed_.Error.empty() && !answered_) {
             const std::string_view argument = arguments_[next_];
-            if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            if (argument == "-") {
                 parsed_.Error = "extra operand " + Quoted(argument);
+            } else if (optionsEnded || !argument.starts_with('-')) {
+                parsed_.Request.Files.emplace_back(argument);
             } else if (argument == "--") {
                 optionsEnded = true;
             } else if (!ReadToolkitOption(argument)) {
@@ -296,12 +304,13 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
 
 std::string HelpText() {
     std::string help =
-        "Usage: giftkeeper [OPTION]...\n"
+        "Usage: giftkeeper [OPTION]... [FILE]...\n"
         "Keep a gift list for Glimmerday, 25 December: one window shows one entry\n"
         "per person at a time and counts down to the holiday.\n"
         "\n"
         "The list is the file Phone.Dat in the folder giftkeeper is started from;\n"
-        "started from the desktop's menu, that is your home folder.\n"
+        "started from the desktop's menu, that is your home folder. Given CSV or\n"
+        "vCard FILEs, the window opens with the people in them, ready to import.\n"
         "\n";
     std::size_t width = 0;
     for (const CommandLineOption& option : Options) {

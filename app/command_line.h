@@ -28,6 +28,9 @@ struct CommandLineRequest {
     std::optional<std::string> Output;
     std::optional<std::string> ImportFile;
     bool DryRun = false;
+    // Files to import from the window, as a file manager gives them; main checks that each is
+    // one that --import reads.
+    std::vector<std::string> Files;
 };
 
 struct CommandLineOption {
@@ -55,8 +58,9 @@ struct ParsedCommandLine {
 };
 
 // Reads argv[1..argc-1]. Options take their value as --name=VALUE or --name VALUE, -n VALUE or
-// -nVALUE; "--" ends the options. Giftkeeper takes no other arguments. Options that belong to
-// an export or an import only, or that ask for both, are an error.
+// -nVALUE; "--" ends the options. Any other argument but "-" is a file for the window to import;
+// with an option of the command-line side it is an extra operand. Options that belong to an
+// export or an import only, or that ask for both, are an error.
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
 
 std::string HelpText();

@@ -8,14 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/end_signals.h"
 #include "app/exchange_messages.h"
+#include "core/list_transfers.h"
 #include "list/standard_streams.h"
 #include "window/main_window.h"
 #include "window/toolkit_translation.h"
@@ -102,6 +105,23 @@ int main(int argc, char* argv[]) {
         return *status;
     }
 
+    // Files to import, as a file manager passes them: only those that --import reads; any other
+    // argument is the wrong command line it always was. Named absolutely, since a window that
+    // already has the list may be asked to open them, from its own folder.
+    std::vector<std::string> filesToOpen;
+    for (const std::string& file : commandLine.Request.Files) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+        if (error || !giftkeeper::IsImportableFile(file)) {
+            std::fprintf(stderr,
+                         "giftkeeper: extra operand '%s'\nTry 'giftkeeper --help' for more "
+                         "information.\n",
+                         file.c_str());
+            return 2;
+        }
+        filesToOpen.push_back(absolute.string());
+    }
+
     // A write past a file size limit (one set by the desktop session, or prlimit) raises
     // SIGXFSZ, which by default kills at once: no message, the edit on screen lost. Ignored, the
     // write fails with EFBIG and the window reports it as any failing write, naming the file.
@@ -135,6 +155,7 @@ int main(int argc, char* argv[]) {
 
     giftkeeper::Form1 form;
     QObject::connect(&form, &giftkeeper::Form1::Ended, &app, &QCoreApplication::exit);
+    form.SetFilesToOpen(filesToOpen);
     // The other ways a desktop ends a program, each saving the record on screen first.
     using Closing = giftkeeper::Form1::Closing;
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
@@ -147,6 +168,7 @@ int main(int argc, char* argv[]) {
         return form.ExitStatus();
     }
     form.show();
+    form.OpenFilesGiven();
     app.exec();
     // The window's status, not the loop's: closing the last window also ends the loop.
     return form.ExitStatus();

@@ -108,4 +108,9 @@ void ListBrowser::CloseReplacedList() {
     list_.CloseReplacedAside();
 }
 
+void ListBrowser::Recount() {
+    recordCount_ = std::max(list_.CountRecords(), 1);
+    GoTo(std::min(currentRecord_, recordCount_));
+}
+
 }  // namespace giftkeeper

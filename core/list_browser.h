@@ -62,6 +62,10 @@ class ListBrowser {
     // in and shows the current record again, with the new count in the caption.
     void CountAppended();
 
+    // After a command that wrote the list as a whole (an import, its undoing): counts the
+    // records again and shows the current record, or the last one when it is gone.
+    void Recount();
+
     // Takes `list` as the open list, holding `recordCount` records, and shows record 1: what
     // Load does once the list is open and counted. For benchmarks that put a fresh list in place
     // between runs, and tests of a count no list on disk is long enough for.
@@ -71,6 +75,8 @@ class ListBrowser {
     const ListFile& List() const { return list_; }
     // The open list, for a command that writes it as a whole (an import) and then counts again.
     ListFile& List() { return list_; }
+    // The record between the text boxes and the list: as last shown, or taken from the screen.
+    const PersonRecord& RecordOnScreen() const { return person_; }
     std::int32_t CurrentRecord() const { return currentRecord_; }
     std::int32_t RecordCount() const { return recordCount_; }
 

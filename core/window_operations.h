@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program's logic needs of the window: the fourteen field texts, the caption, the
 // countdown text, the focus, the modal message and input boxes, the beep, the timer, the end
-// of the program, and bringing forward the window that has the list open. The real window provides
-// it on its controls; tests provide a scripted fake.
+// of the program, bringing forward the window that has the list open, and the dialogs of
+// printing, importing and exporting. The real window provides it on its controls; tests provide
+// a scripted fake.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "exchange/exchange.h"
 #include "list/person_record.h"
 
 namespace giftkeeper {
@@ -27,6 +31,24 @@ enum class BoxAnswer { Ok, Yes, No };
 
 // The title of a message box that is given none of its own.
 inline constexpr std::u16string_view ApplicationTitle = u"glimmerday";
+
+// What an import is about to do, for the user to look over before anything is written.
+struct ImportPreview {
+    std::string ListFolder;          // the folder the list is in
+    std::string ListName;            // the list's name there
+    std::int32_t FirstRecord = 0;    // the record number the first person gets
+    std::vector<Text> Names;         // one per person to add, in order
+    std::vector<std::string> Notes;  // UTF-8: values stored other than given, things left out
+};
+
+// Where an export goes and in which form.
+struct ExportDestination {
+    std::string Path;
+    ExportFormat Format;
+};
+
+// How the printable page is printed: through the print dialog, or looked at first.
+enum class PrintKind { Dialog, Preview };
 
 class WindowOperations {
   public:
@@ -67,6 +89,19 @@ class WindowOperations {
     // Asks the program that has the list `listKey` open to bring its window forward: true once
     // it has, false where it cannot be asked.
     virtual bool BringForwardOtherWindow(const std::string& listKey) = 0;
+
+    // The files an import is to read, chosen in a file dialog for CSV and vCard files; empty
+    // on Cancel.
+    virtual std::vector<std::string> ChooseImportFiles() = 0;
+    // Shows what an import will add; true once the user chooses to import, false on Cancel.
+    virtual bool ConfirmImport(const ImportPreview& preview) = 0;
+    // A save dialog offering `formats`, the first chosen, opening on `suggestedName`; nothing
+    // on Cancel. A file the user chose to replace has been confirmed.
+    virtual std::optional<ExportDestination> ChooseExportFile(
+        const Text& title, const Text& suggestedName, const std::vector<ExportFormat>& formats) = 0;
+    // The printable page `html` (UTF-8) through the print dialog or the print preview; returns
+    // when the user has printed it or given up.
+    virtual void PrintPage(const std::string& html, PrintKind kind) = 0;
 
   protected:
     virtual BoxAnswer ShowMessageBox(const Text& text, BoxStyle style, const Text& title) = 0;

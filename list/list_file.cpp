@@ -300,6 +300,12 @@ void ListFile::ForEachStored(std::int32_t count, const StoredVisit& visit) const
         });
 }
 
+void ListFile::CutBack(std::int64_t length) {
+    RequireStillNamed();
+    SetLength(descriptor_.Get(), place_.Name, length);
+    SyncData(descriptor_.Get(), place_.Name);
+}
+
 void ListFile::Flush() {
     SyncFile(descriptor_.Get(), place_.Name);
 }

@@ -143,6 +143,11 @@ class ListFile {
     void SaveAndAdd(std::int32_t savedNumber, const PersonRecord& saved, std::int32_t addedNumber,
                     const PersonRecord& added);
 
+    // Cuts the list back to its first `length` bytes, as it was before an append, and waits
+    // until that is on the disk. Refuses, as WriteRecord does, when the list's name no longer
+    // holds the open file.
+    void CutBack(std::int64_t length);
+
     // Flushes what was written to the disk.
     void Flush();
 

@@ -4,7 +4,9 @@
 // then ends. The socket's name comes from the list's key, so only a start on the same list
 // finds it; the runtime folder is private to the user, so no other user's program is asked or
 // can ask. Where there is no such folder, or no program answers (one of an older version, or one
-// busy past the wait), the later start cannot bring it forward and says so itself.
+// busy past the wait), the later start cannot bring it forward and says so itself. A later
+// start given files to import hands them over with its request, and the window that comes
+// forward opens them.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLocalServer;
 
@@ -24,12 +27,13 @@ namespace giftkeeper {
 QString BringForwardSocketPath(const std::string& listKey);
 
 // Asks the program listening at `socketPath` to bring its window forward, handing on this start's
-// activation token, if the desktop gave one; true once it answers that it did. Waits at most a
-// few seconds.
-bool AskToComeForward(const QString& socketPath);
+// activation token, if the desktop gave one, and the absolute names of `files` to open; true
+// once it answers that it did. Waits at most a few seconds.
+bool AskToComeForward(const QString& socketPath, const std::vector<std::string>& files = {});
 
 // Listens at `socketPath` for later starts on the same list, for as long as it lives, and runs
-// `comeForward` for each with the activation token it brings (empty if none). A socket left at
+// `comeForward` for each with the activation token it brings (empty if none), and then
+// `openFiles` with the files it hands over, when it hands any. A socket left at
 // that name by a program that ended without removing it is replaced: only the program holding
 // the list listens there.
 class ForwardRequests : public QObject {
@@ -38,6 +42,7 @@ class ForwardRequests : public QObject {
   public:
     ForwardRequests(const QString& socketPath,
                     std::function<void(const QByteArray& activationToken)> comeForward,
+                    std::function<void(const std::vector<std::string>& files)> openFiles,
                     QObject* parent);
 
   private:
@@ -45,6 +50,7 @@ class ForwardRequests : public QObject {
 
     QLocalServer* server_;
     std::function<void(const QByteArray&)> comeForward_;
+    std::function<void(const std::vector<std::string>&)> openFiles_;
 };
 
 }  // namespace giftkeeper

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -19,6 +26,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +40,9 @@
 #include "window/bring_forward.h"
 #include "window/form1_layout.h"
 #include "window/multi_line_text_box.h"
+#include "window/print_page.h"
 #include "window/storable_text.h"
+#include "window/transfer_dialogs.h"
 #include "window/wayland_maximize.h"
 
 namespace giftkeeper {
@@ -42,6 +52,8 @@ using namespace form1_layout;
 
 // Posted after every click, to close a list that a Delete replaced once its successor is shown.
 const QEvent::Type CloseReplacedList = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Posted when files to import arrive, by a drop, the command line or a later start.
+const QEvent::Type OpenPendingFiles = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // The pictures come decoded from the build (resources/embed_pictures.cpp): parsing the XPMs
 // was the dearest single step of building the window, at every start.
@@ -88,7 +100,10 @@ void ShowInBox(MultiLineTextBox& box, const QString& text) {
 }  // namespace
 
 Form1::Form1(Clock clock, QWidget* parent)
-    : QWidget(parent), countdown_(std::move(clock)), browser_(*this, countdown_) {
+    : QWidget(parent),
+      countdown_(std::move(clock)),
+      browser_(*this, countdown_),
+      transfers_(browser_) {
     // One picture for the icon and both picture boxes.
     const QPixmap firTree = PixmapOf(pictures::FirTree32);
     SetUpWindow(firTree);
@@ -106,6 +121,9 @@ Form1::Form1(Clock clock, QWidget* parent)
     txtName_->setFocus();
 
     CreateTimer();
+    CreateMenuActions();
+    ExtendTextBoxMenus();
+    setAcceptDrops(true);
 
     // Wayland may maximize the window all the same; it then follows.
     new WaylandMaximize(*this, DesignSize);
@@ -250,6 +268,193 @@ void Form1::Load() {
 void Form1::customEvent(QEvent* event) {
     if (event->type() == CloseReplacedList) {
         Run([this] { browser_.CloseReplacedList(); });
+    } else if (event->type() == OpenPendingFiles && handlersRunning_ == 0 &&
+               !pendingFiles_.empty()) {
+        const std::vector<std::string> files = std::exchange(pendingFiles_, {});
+        Run([&] { transfers_.ImportFiles(files); });
+    }
+}
+
+void Form1::OpenFiles(const std::vector<std::string>& files) {
+    if (files.empty()) {
+        return;
+    }
+    pendingFiles_.insert(pendingFiles_.end(), files.begin(), files.end());
+    QCoreApplication::postEvent(this, new QEvent(OpenPendingFiles));
+}
+
+void Form1::CreateMenuActions() {
+    const auto add = [this](const char* name, const QString& caption, auto command) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this,
+                [this, command] { Run([&] { command(transfers_); }); });
+        addAction(action);
+        menuActions_.append(action);
+        return action;
+    };
+    QAction* print = add("actionPrint", QStringLiteral("&Print…"),
+                         [](ListTransfers& transfers) { transfers.Print(PrintKind::Dialog); });
+    print->setShortcut(QKeySequence::Print);
+    add("actionPrintPreview", QStringLiteral("Print Pre&view…"),
+        [](ListTransfers& transfers) { transfers.Print(PrintKind::Preview); });
+    add("actionImport", QStringLiteral("&Import…"),
+        [](ListTransfers& transfers) { transfers.ImportChosenFiles(); });
+    add("actionExport", QStringLiteral("E&xport…"),
+        [](ListTransfers& transfers) { transfers.ExportList(); });
+    add("actionExportPerson", QStringLiteral("Export &this person…"),
+        [](ListTransfers& transfers) { transfers.ExportPerson(); });
+    undoImport_ = add("actionUndoImport", QStringLiteral("&Undo the last import"),
+                      [](ListTransfers& transfers) { transfers.UndoLastImport(); });
+}
+
+void Form1::ExtendTextBoxMenus() {
+    for (const FieldBox& box : textBoxes_) {
+        QWidget* widget = std::visit([](auto* shown) -> QWidget* { return shown; }, box);
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        widget->installEventFilter(this);
+        if (auto* const* line = std::get_if<QLineEdit*>(&box)) {
+            connect(*line, &QWidget::customContextMenuRequested, this,
+                    [this, line = *line](QPoint at) {
+                        QMenu* own = line->createStandardContextMenu();
+                        ShowWindowMenu(own, line->mapToGlobal(at));
+                    });
+        } else {
+            auto* comments = std::get<MultiLineTextBox*>(box);
+            // Drops land on the part that shows the text.
+            comments->viewport()->installEventFilter(this);
+            connect(comments, &QWidget::customContextMenuRequested, this,
+                    [this, comments](QPoint at) {
+                        QMenu* own = comments->createStandardContextMenu(at);
+                        ShowWindowMenu(own, comments->viewport()->mapToGlobal(at));
+                    });
+        }
+    }
+}
+
+void Form1::ShowWindowMenu(QMenu* own, const QPoint& globalPlace) {
+    if (stopped_) {
+        delete own;
+        return;
+    }
+    QMenu* menu = own != nullptr ? own : new QMenu(this);
+    menu->setObjectName(QStringLiteral("windowMenu"));
+    menu->setAccessibleName(QStringLiteral("Giftkeeper's commands"));
+    if (own != nullptr) {
+        menu->addSeparator();
+    }
+    undoImport_->setEnabled(transfers_.HasImportToUndo());
+    menu->addActions(menuActions_);
+    menu->exec(globalPlace);
+    delete menu;
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event) {
+    // On the form, a label, a picture or a button: by the mouse where it is; by the keyboard at
+    // the control that has the focus.
+    QPoint place = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard && focusWidget() != nullptr) {
+        place = focusWidget()->mapToGlobal(focusWidget()->rect().center());
+    }
+    ShowWindowMenu(nullptr, place);
+    event->accept();
+}
+
+std::vector<std::string> Form1::DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        }
+    }
+    return files;
+}
+
+bool Form1::TakeFileDrop(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (stopped_ || DroppedFiles(drag->mimeData()).empty()) {
+                return false;
+            }
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            std::vector<std::string> files = DroppedFiles(drop->mimeData());
+            if (stopped_ || files.empty()) {
+                return false;
+            }
+            drop->acceptProposedAction();
+            // Once the drop is over: the source waits for its answer.
+            OpenFiles(files);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!TakeFileDrop(event)) {
+        event->ignore();
+    }
+}
+
+void Form1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!TakeFileDrop(event)) {
+        event->ignore();
+    }
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    if (!TakeFileDrop(event)) {
+        event->ignore();
+    }
+}
+
+std::vector<std::string> Form1::ChooseImportFiles() {
+    if (closing_ != Closing::No) {
+        return {};  // the window is closing: Cancel
+    }
+    std::vector<std::string> files;
+    for (const QString& file : AskForImportFiles(this)) {
+        files.push_back(QFile::encodeName(file).toStdString());
+    }
+    return files;
+}
+
+bool Form1::ConfirmImport(const ImportPreview& preview) {
+    if (closing_ != Closing::No) {
+        return false;  // the window is closing: Cancel
+    }
+    ImportPreviewDialog dialog(preview, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<ExportDestination> Form1::ChooseExportFile(const Text& title,
+                                                         const Text& suggestedName,
+                                                         const std::vector<ExportFormat>& formats) {
+    if (closing_ != Closing::No) {
+        return std::nullopt;  // the window is closing: Cancel
+    }
+    return AskForExportFile(this, ToQString(title), ToQString(suggestedName), formats);
+}
+
+void Form1::PrintPage(const std::string& html, PrintKind kind) {
+    if (closing_ != Closing::No) {
+        return;  // the window is closing: Cancel
+    }
+    const QString page = QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()));
+    if (kind == PrintKind::Preview) {
+        PrintWithPreview(page, this);
+    } else {
+        PrintWithDialog(page, this);
     }
 }
 
@@ -270,6 +475,9 @@ void Form1::Run(Handler handler) {
     --handlersRunning_;
     if (handlersRunning_ == 0 && closing_ != Closing::No) {
         FinishClosing();
+    } else if (handlersRunning_ == 0 && !pendingFiles_.empty()) {
+        // Files that arrived while a box was open wait for the handler that opened it.
+        QCoreApplication::postEvent(this, new QEvent(OpenPendingFiles));
     }
 }
 
@@ -366,12 +574,27 @@ void Form1::FocusName() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    // Enter on a button clicks it, as Space does; outside a dialog the toolkit leaves it unused.
+    // A file dragged over a text box is for the import, not text to insert.
+    if (TakeFileDrop(event)) {
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        // Shift+F10 opens the context menu, as the Menu key does; the toolkit binds neither for
+        // a control that has no menu of its own, as a button.
+        if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
+            (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, widget->rect().center(),
+                                   widget->mapToGlobal(widget->rect().center()));
+            QApplication::sendEvent(widget, &menu);
+            return true;
+        }
+        // Enter on a button clicks it, as Space does; outside a dialog the toolkit leaves it
+        // unused.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            modifiers == Qt::NoModifier) {
+            modifiers == Qt::NoModifier && qobject_cast<QPushButton*>(watched) != nullptr) {
             if (!key->isAutoRepeat()) {
                 static_cast<QPushButton*>(watched)->animateClick();
             }
@@ -470,13 +693,14 @@ void Form1::AnswerLaterStarts(const std::string& listKey) {
     const QString socketPath = BringForwardSocketPath(listKey);
     if (!socketPath.isEmpty()) {
         forwardRequests_ = new ForwardRequests(
-            socketPath, [this](const QByteArray& token) { ComeForward(token); }, this);
+            socketPath, [this](const QByteArray& token) { ComeForward(token); },
+            [this](const std::vector<std::string>& files) { OpenFiles(files); }, this);
     }
 }
 
 bool Form1::BringForwardOtherWindow(const std::string& listKey) {
     const QString socketPath = BringForwardSocketPath(listKey);
-    return !socketPath.isEmpty() && AskToComeForward(socketPath);
+    return !socketPath.isEmpty() && AskToComeForward(socketPath, filesToOpen_);
 }
 
 void Form1::ComeForward(const QByteArray& activationToken) {

@@ -21,6 +21,11 @@
 // Each button's Click runs the function of the same name in commands.h, name_search.h or
 // about_box.h; the button table in form1_layout.cpp binds them. What the window is made of, the
 // places, captions, faces and colours of its controls, is in form1_layout.h.
+//
+// Print, Import, Export and Undo the last import have no button: they are in the window's
+// context menu (a right-click on the form or a button, the Menu key or Shift+F10; a text box's
+// own menu ends with them), Print also on Ctrl+P, and their logic is in list_transfers.h.
+// Files dropped on the window, or given to the program, open the import's preview.
 #pragma once
 
 #include <QByteArray>
@@ -31,17 +36,27 @@
 #include <array>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/list_browser.h"
+#include "core/list_transfers.h"
 #include "core/window_operations.h"
 #include "countdown/countdown.h"
 
+class QAction;
 class QCloseEvent;
+class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMenu;
+class QMimeData;
 class QPaintEvent;
 class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QPalette;
+class QPoint;
 class QPixmap;
 class QTimer;
 
@@ -85,6 +100,20 @@ class Form1 : public QWidget, public WindowOperations {
     void EndProgram() override;
     void AnswerLaterStarts(const std::string& listKey) override;
     bool BringForwardOtherWindow(const std::string& listKey) override;
+    std::vector<std::string> ChooseImportFiles() override;
+    bool ConfirmImport(const ImportPreview& preview) override;
+    std::optional<ExportDestination> ChooseExportFile(
+        const Text& title, const Text& suggestedName,
+        const std::vector<ExportFormat>& formats) override;
+    void PrintPage(const std::string& html, PrintKind kind) override;
+
+    // Files to import that the program was started with: handed to the window that has the
+    // list when start-up finds one, else opened in the preview once this window is shown.
+    void SetFilesToOpen(std::vector<std::string> files) { filesToOpen_ = std::move(files); }
+    // Opens the import's preview of `files` as soon as no other event's handler is running.
+    void OpenFiles(const std::vector<std::string>& files);
+    // After Load and show: opens the files the program was started with.
+    void OpenFilesGiven() { OpenFiles(filesToOpen_); }
 
   signals:
     // The program is over with exit status `status`. Sent once; no event of the window runs
@@ -94,6 +123,10 @@ class Form1 : public QWidget, public WindowOperations {
   protected:
     BoxAnswer ShowMessageBox(const Text& text, BoxStyle style, const Text& title) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +145,17 @@ class Form1 : public QWidget, public WindowOperations {
     void TieLabelsToTextBoxes(const QList<QLabel*>& labels);
     void CreateButtons();
     void CreateTimer();
+    // The context menu's commands, as actions of the window, so that Ctrl+P works anywhere.
+    void CreateMenuActions();
+    // The text boxes' own menus end with the window's commands.
+    void ExtendTextBoxMenus();
+
+    // The window's commands, after `own` (a text box's menu) when given, at `globalPlace`.
+    void ShowWindowMenu(QMenu* own, const QPoint& globalPlace);
+    // The local files among what is dragged: what a drop would import.
+    static std::vector<std::string> DroppedFiles(const QMimeData* data);
+    // Drag and drop events of the window and its text boxes; true when taken here.
+    bool TakeFileDrop(QEvent* event);
 
     // A field's text box: a single-line box, or txtComments for the comments.
     using FieldBox = std::variant<QLineEdit*, MultiLineTextBox*>;
@@ -135,12 +179,18 @@ class Form1 : public QWidget, public WindowOperations {
     QLineEdit* txtName_ = nullptr;
     QLabel* Label1_ = nullptr;
     QTimer* Timer1_ = nullptr;
+    QList<QAction*> menuActions_;
+    QAction* undoImport_ = nullptr;
 
     // Where later starts on the list are answered, by the list's key of the moment.
     ForwardRequests* forwardRequests_ = nullptr;
 
     Countdown countdown_;
     ListBrowser browser_;
+    ListTransfers transfers_;
+    std::vector<std::string> filesToOpen_;
+    // Files waiting for the running handler to end.
+    std::vector<std::string> pendingFiles_;
     bool stopped_ = false;
     bool ended_ = false;
     int handlersRunning_ = 0;  // more than one while a box runs events of its own

@@ -33,11 +33,11 @@ licence="License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/l
 
 # status | arguments | a whole line of standard output | the complaint on standard error
 cases="
-0|--help|Usage: giftkeeper [OPTION]...|
+0|--help|Usage: giftkeeper [OPTION]... [FILE]...|
 0|-h|The list is the file Phone.Dat in the folder giftkeeper is started from;|
 0|--version|giftkeeper $version|
 0|-V|$licence|
-0|--help --bogus|Usage: giftkeeper [OPTION]...|
+0|--help --bogus|Usage: giftkeeper [OPTION]... [FILE]...|
 0|--version Phone.Dat|giftkeeper $version|
 0|-platform offscreen --version|giftkeeper $version|
 2|--bogus||giftkeeper: unrecognized option '--bogus'
@@ -47,6 +47,8 @@ cases="
 2|-||giftkeeper: extra operand '-'
 2|Phone.Dat||giftkeeper: extra operand 'Phone.Dat'
 2|-- --help||giftkeeper: extra operand '--help'
+2|card.vcf other.csv||giftkeeper: extra operand 'card.vcf'
+2|--export=csv card.vcf||giftkeeper: extra operand 'card.vcf'
 2|--help=yes||giftkeeper: option '--help' doesn't allow an argument
 2|-platform||giftkeeper: option '-platform' requires an argument
 2|-platform=offscreen||giftkeeper: unrecognized option '-platform=offscreen'

@@ -37,6 +37,8 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
     fail "metadata does not launch $app_id.desktop"
 grep -qx "Icon=$app_id" "$entry" || fail "menu entry's icon is not $app_id"
 grep -qx "Name=Giftkeeper" "$entry" || fail "menu entry is not named Giftkeeper"
+grep -qx "MimeType=text/vcard;text/x-vcard;text/csv;" "$entry" ||
+    fail "menu entry does not open vCard and CSV files"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metadata does not release $version"
 
 documentation=$root/usr/share/doc/giftkeeper
@@ -56,11 +58,12 @@ for icon in "$root"/usr/share/icons/hicolor/*/apps/*.png; do
 done
 
 # Started as the menu starts it, from anywhere, the installed program stays open and keeps its
-# list in the home folder. The entry's command line needs no unquoting beyond the shell's.
+# list in the home folder. The entry's command line, its backslashes unescaped as the desktop
+# reads a value and given no file for %F, needs no unquoting beyond the shell's.
 home=$scratch/home
 elsewhere=$scratch/elsewhere
 mkdir "$home" "$elsewhere"
-command=$(sed -n 's/^Exec=//p' "$entry")
+command=$(sed -n 's/^Exec=//p' "$entry" | sed 's/\\\\/\\/g; s/ %F$//')
 (cd "$elsewhere" && HOME=$home PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
     exec bash -c "$command") >"$scratch/run.log" 2>&1 &
 program=$!

@@ -22,6 +22,10 @@
 //   export csv|vcard|html FILE
 //                      (step_driver) the core's export in that format to FILE; a failure is
 //                      printed as "error: <message>", exit 2.
+//   window-import FILE start-up, record ShownRecord shown and TypedName typed as its name, the
+//                      preview's dry run of FILE, then Import from the window, the preview
+//                      answered Import, FILE read again among the steps: from OldList it passes
+//                      through Edited to Edited + Added.
 // A driver prints the steps it took, one a line, and exits 0; or exits 2 after "error: <message>"
 // on a failure; step_driver exits 3 after "ended: <message>" when start-up ends the program, or
 // an import finds the list open in another program. A command or a fault it does not know, it

@@ -8,6 +8,7 @@
 //   step_driver import FILE
 //   step_driver export csv|vcard|html FILE
 //   step_driver export FILE
+//   step_driver window-import FILE
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "app/exchange_messages.h"
 #include "core/exchange_command.h"
 #include "core/list_browser.h"
+#include "core/list_transfers.h"
 #include "disk_steps.h"
 #include "driven_commands.h"
 #include "support/answering_window.h"
@@ -138,9 +140,17 @@ int ExportAsTheCommandLine(const std::string& file, const std::optional<PlannedF
     return status == 0 ? PrintTrace() : status;
 }
 
+// What window-import's preview found in its file, read before the steps are counted; the
+// import then reads the file again, among the steps.
+std::optional<PeopleToImport> peopleFromTheWindow;
+
+void ImportFromTheWindow(ListBrowser& browser) {
+    ListTransfers(browser).Import(*peopleFromTheWindow);
+}
+
 // Start-up alone, or start-up, the edit and `command`.
 int Run(driven::BrowserCommand command, std::int32_t record,
-        const std::optional<PlannedFault>& fault) {
+        const std::optional<PlannedFault>& fault, const char* importFile = nullptr) {
     std::string shown;
     ProgramLogic<AnsweringWindow> program(driven::AnswerYes(&shown), driven::AnswerTheSearch());
     auto& [window, countdown, browser] = program;
@@ -159,6 +169,13 @@ int Run(driven::BrowserCommand command, std::int32_t record,
             return PrintTrace();
         }
         driven::TypeTheEdit(browser, window, record);
+        if (importFile != nullptr) {
+            peopleFromTheWindow = ListTransfers(browser).ReadFiles({importFile});
+            if (!peopleFromTheWindow) {
+                std::printf("error: %s\n", shown.c_str());
+                return 2;
+            }
+        }
         if (const char* run = std::getenv("GIFTKEEPER_RUN");
             run && !std::getenv("GIFTKEEPER_RUN_AT") && !std::getenv("GIFTKEEPER_RUN_AFTER")) {
             [[maybe_unused]] const int status = std::system(run);
@@ -168,7 +185,7 @@ int Run(driven::BrowserCommand command, std::int32_t record,
         disk_steps::Arm(true);
         command(browser);
         disk_steps::Arm(false);
-    } catch (const FileError& error) {
+    } catch (const std::exception& error) {  // a FileError, or the import's report of one
         disk_steps::Arm(false);
         std::printf("error: %s\n", error.what());
         return 2;
@@ -190,6 +207,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && mode == "export") {
         return ExportAsTheCommandLine(argv[2], fault);
     }
+    if (argc == 3 && mode == "window-import") {
+        return Run(ImportFromTheWindow, driven::ShownRecord, fault, argv[2]);
+    }
     const driven::BrowserCommand command = driven::FindCommand(mode);
     if ((argc == 2 && mode == "start") || ((argc == 2 || argc == 3) && command)) {
         return Run(command, argc == 3 ? std::atoi(argv[2]) : driven::ShownRecord, fault);
@@ -198,6 +218,7 @@ int main(int argc, char** argv) {
                  "usage: step_driver start|new|next|previous|search|delete|exit [record]\n"
                  "       step_driver import FILE\n"
                  "       step_driver export csv|vcard|html FILE\n"
-                 "       step_driver export FILE\n");
+                 "       step_driver export FILE\n"
+                 "       step_driver window-import FILE\n");
     return Refused;
 }

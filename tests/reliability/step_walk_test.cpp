@@ -118,8 +118,9 @@ bool IsCommit(const std::string& step) {
     return step.starts_with("fdatasync ") || step.starts_with("rename ");
 }
 
-// "error: <file>: <reason>", the file being the list, its working copy or the folder; after the
-// command's commit, "error: <file>: the person was deleted, but <what failed>: <reason>".
+// "error: <file>: <reason>", the file being the list, its working copy, the folder, or the file
+// an import reads; after the command's commit, "error: <file>: the person was deleted, but <what
+// failed>: <reason>".
 bool NamesAFileAndTheReason(const std::string& output, const std::string& reason,
                             bool committed = false) {
     const std::string prefix = "error: ";
@@ -136,7 +137,7 @@ bool NamesAFileAndTheReason(const std::string& output, const std::string& reason
         file.resize(done);
     }
     return file == "Phone.Dat" || file == "phone.dat" || file == "PHONE.DAT" ||
-           file == "PHONE.TMP" || file.starts_with("/");
+           file == "PHONE.TMP" || file == "people.csv" || file.starts_with("/");
 }
 
 TEST_P(StepWalkTest, EveryWriteIsDurableBeforeTheCommandReturns) {
@@ -193,10 +194,11 @@ TEST_P(StepWalkTest, FailureAtAnyStepIsReportedAndKeepsTheListAsBefore) {
                          steps[step - 1]);
             Prepare();
             const ChildResult failed = Run(FaultAt(step, action));
-            // Closing a descriptor that wrote nothing, a folder or a list not yet written
-            // through, cannot lose anything; when it fails the command may go on.
+            // Closing a descriptor that wrote nothing, a folder, the file an import reads or a
+            // list not yet written through, cannot lose anything; when it fails the command may
+            // go on.
             const bool wroteNothing =
-                steps[step - 1] == "close ." ||
+                steps[step - 1] == "close ." || steps[step - 1] == "close people.csv" ||
                 (steps[step - 1].starts_with("close ") &&
                  std::none_of(steps.begin(), steps.begin() + step - 1,
                               [](const std::string& done) { return done.starts_with("pwrite"); }));
@@ -264,7 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Delete", "delete", "Phone.Dat", {OldList, Removed}},
         WalkCase{"DeleteOtherSpelling", "delete", "phone.dat", {OldList, Removed}},
         WalkCase{"DeleteWithAnAttribute", "delete", "Phone.Dat", {OldList, Removed}, "", true},
-        Imports[0], Imports[1], Imports[2]),
+        Imports[0], Imports[1], Imports[2],
+        WalkCase{"ImportFromTheWindow",
+                 "window-import",
+                 "Phone.Dat",
+                 {OldList, Edited, Edited + Added},
+                 People}),
     [](const auto& info) { return info.param.Name; });
 
 INSTANTIATE_TEST_SUITE_P(Imports, ImportRerunTest, ::testing::ValuesIn(Imports),

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/window_operations.h"
 
@@ -33,6 +35,14 @@ class AnsweringWindow : public WindowOperations {
     void EndProgram() override { Ended = true; }
     void AnswerLaterStarts(const std::string&) override {}
     bool BringForwardOtherWindow(const std::string&) override { return false; }
+    // The dialogs cancel, but an import's preview, which imports.
+    std::vector<std::string> ChooseImportFiles() override { return {}; }
+    bool ConfirmImport(const ImportPreview&) override { return true; }
+    std::optional<ExportDestination> ChooseExportFile(const Text&, const Text&,
+                                                      const std::vector<ExportFormat>&) override {
+        return std::nullopt;
+    }
+    void PrintPage(const std::string&, PrintKind) override {}
 
     bool Ended = false;
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class FakeWindow : public WindowOperations {
     // The next message box must show exactly this; the user answers `answer`.
     void ExpectMessageBox(const Text& text, BoxStyle style, const Text& title,
                           BoxAnswer answer = BoxAnswer::Ok);
+    // The next message box may say anything, in any style: a system's reason, a file's line.
+    // LastBoxText then has what it said.
+    void ExpectSomeMessageBox(BoxAnswer answer = BoxAnswer::Ok);
     // The next input box must ask this; the user types `answer` (empty: Cancel).
     void ExpectInputBox(const Text& prompt, const Text& title, const Text& answer);
 
@@ -42,11 +46,30 @@ class FakeWindow : public WindowOperations {
         AskedForward.push_back(listKey);
         return OtherWindowComesForward;
     }
+    // The dialogs of printing, importing and exporting answer from the queues below, in order;
+    // a dialog with no answer queued fails the test and is cancelled.
+    std::vector<std::string> ChooseImportFiles() override;
+    bool ConfirmImport(const ImportPreview& preview) override;
+    std::optional<ExportDestination> ChooseExportFile(
+        const Text& title, const Text& suggestedName,
+        const std::vector<ExportFormat>& formats) override;
+    void PrintPage(const std::string& html, PrintKind kind) override;
+
+    std::deque<std::vector<std::string>> ImportFileAnswers;
+    std::deque<bool> ImportPreviewAnswers;  // true: Import
+    std::deque<std::optional<ExportDestination>> ExportFileAnswers;
+    // What those dialogs showed.
+    std::vector<ImportPreview> Previews;
+    std::vector<Text> ExportSuggestions;
+    std::vector<std::vector<ExportFormat>> ExportFormatsOffered;
+    std::vector<std::string> PrintedPages;
 
     Text Caption;
     Text CountdownText;
+    Text LastBoxText;
     bool TimerEnabled = false;
-    // What the user saw and heard, in order: "beep", "box", "input", "focus", "end".
+    // What the user saw and heard, in order: "beep", "box", "input", "focus", "end", and the
+    // dialogs "import files", "preview", "export file", "print".
     std::vector<std::string> Events;
     // The list this window answers later starts on, and the lists it asked to come forward.
     std::string AnsweringFor;
@@ -63,6 +86,7 @@ class FakeWindow : public WindowOperations {
         BoxStyle Style;
         Text Title;
         BoxAnswer Answer;
+        bool AnyText = false;
     };
     struct ExpectedInput {
         Text Prompt;

@@ -5,6 +5,7 @@
 // they do in English. A language Qt has no translation for keeps English, and a right-to-left
 // one leaves the window left to right.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include "core/about_box.h"
 #include "window/toolkit_translation.h"
+#include "window/transfer_dialogs.h"
 #include "window_test_support.h"
 
 namespace giftkeeper {
@@ -156,6 +158,16 @@ class LanguageTest : public QtScratchFolderFixture {
         QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
                         QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(box.button(QMessageBox::Yes)->text(), yes);
+    }
+
+    // The import's preview: its own Import beside Qt's Cancel, in German.
+    void theImportPreviewCancelsInGerman() {
+        ImportPreview preview{"/home/ann", "Phone.Dat", 3, {u"Cy Doe"}, {}};
+        ImportPreviewDialog dialog(preview, nullptr);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+        QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("importButton")) != nullptr);
     }
 
     // Hebrew buttons, and the window still left to right, as it is laid out.
