@@ -18,9 +18,9 @@ void AppendCell(std::u16string_view cell, std::string& out) {
     // A leading space is quoted too: some readers drop unquoted spaces around a cell.
     // Looked for four characters at a time: a 16-bit lane of `word ^ pattern` is zero where the
     // character is the pattern's, and the subtraction finds a zero lane.
-    const auto hasLane = [](std::uint64_t word, std::uint64_t pattern) {
+    const auto zeroLanes = [](std::uint64_t word, std::uint64_t pattern) -> std::uint64_t {
         const std::uint64_t masked = word ^ pattern;
-        return ((masked - 0x0001000100010001) & ~masked & 0x8000800080008000) != 0;
+        return (masked - 0x0001000100010001) & ~masked & 0x8000800080008000;
     };
     std::uint16_t special = 0;
     std::size_t index = 0;
@@ -28,8 +28,8 @@ void AppendCell(std::u16string_view cell, std::string& out) {
         std::uint64_t word;
         std::memcpy(&word, cell.data() + index, sizeof word);
         special |= static_cast<std::uint16_t>(
-            hasLane(word, 0x002C002C002C002C) | hasLane(word, 0x0022002200220022) |
-            hasLane(word, 0x000D000D000D000D) | hasLane(word, 0x000A000A000A000A));
+            (zeroLanes(word, 0x002C002C002C002C) | zeroLanes(word, 0x0022002200220022) |
+             zeroLanes(word, 0x000D000D000D000D) | zeroLanes(word, 0x000A000A000A000A)) != 0);
     }
     for (; index < cell.size(); ++index) {
         const std::uint16_t character = cell[index];
