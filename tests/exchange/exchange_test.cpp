@@ -15,6 +15,7 @@
 #include "exchange/exchange.h"
 #include "exchange/person_uid.h"
 #include "exchange/stored_value.h"
+#include "imported_fields.h"
 #include "list/code_page.h"
 
 namespace giftkeeper {
@@ -22,35 +23,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// The people's fields as another program gets them, in UTF-8, the empty ones left out.
-using Fields = std::map<Field, std::string>;
-
-Fields FieldsOf(const PersonRecord& person) {
-    Fields fields;
-    for (Field field : AllFields) {
-        if (std::string text = ExportedText(person, field); !text.empty()) {
-            fields[field] = text;
-        }
-    }
-    return fields;
-}
-
-std::vector<Fields> PeopleOf(const ImportedPeople& imported) {
-    std::vector<Fields> people;
-    for (const PersonRecord& person : imported.People) {
-        people.push_back(FieldsOf(person));
-    }
-    return people;
-}
-
-std::vector<std::string> NoteTexts(const ImportedPeople& imported) {
-    std::vector<std::string> texts;
-    for (const ImportNote& note : imported.Notes) {
-        texts.push_back(std::to_string(note.Line) + ": " + note.Text);
-    }
-    return texts;
-}
 
 // ---- The rules a value is stored by ---------------------------------------------------------
 

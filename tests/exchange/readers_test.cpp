@@ -16,6 +16,7 @@
 #include "exchange/exchange.h"
 #include "exchange/people_reader.h"
 #include "exchange/stored_value.h"
+#include "imported_fields.h"
 
 namespace giftkeeper {
 namespace {
@@ -23,30 +24,6 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr ReadingDay Today{2026, 12, 21};
-
-using Fields = std::map<Field, std::string>;
-
-std::vector<Fields> PeopleOf(const ImportedPeople& imported) {
-    std::vector<Fields> people;
-    for (const PersonRecord& person : imported.People) {
-        Fields fields;
-        for (Field field : AllFields) {
-            if (std::string text = ExportedText(person, field); !text.empty()) {
-                fields[field] = text;
-            }
-        }
-        people.push_back(fields);
-    }
-    return people;
-}
-
-std::vector<std::string> NoteTexts(const ImportedPeople& imported) {
-    std::vector<std::string> texts;
-    for (const ImportNote& note : imported.Notes) {
-        texts.push_back(std::to_string(note.Line) + ": " + note.Text);
-    }
-    return texts;
-}
 
 // "Unicode text" as a spreadsheet saves it: UTF-16, little-endian, with a byte-order mark;
 // or big-endian.
