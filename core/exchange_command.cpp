@@ -157,11 +157,18 @@ ImportReport ImportPeople(ByteSource& input, const ImportRequest& request, std::
         const ReadingDay today = LocalToday();
         const AddedPerson each = EachPersonOf(request);
         if (request.DryRun) {
-            const std::optional<ListFile> list = OpenListForReading();
+            ListPlace place = FindList();
+            // With no list yet, the name it would be created under: in a shared folder where
+            // others' entries hold "Phone.Dat", another spelling.
+            const std::string newName = place.NewName;
+            std::optional<ListFile> list;
+            if (!place.Name.empty()) {
+                list = ListFile::OpenForReading(std::move(place));
+            }
             ImportFrom(input, report, [&](ByteSource& source, NoteSummary& notes) {
                 const ImportCounts counts =
                     PreviewImport(list ? &*list : nullptr, source, today, notes, each);
-                Reported(counts, notes, list ? list->Name() : std::string(CreatedListName), report);
+                Reported(counts, notes, list ? list->Name() : newName, report);
             });
             return;
         }

@@ -16,6 +16,8 @@
 //                      each, then one sync. A crash or power cut may leave the old list and a
 //                      prefix of Added (AddedPrefixes), whole records; a second run then adds
 //                      the rest, and nobody twice.
+//   dry-import FILE    (step_driver) --import --dry-run of FILE, no steps armed: prints
+//                      "would add N to LIST", LIST the list's name or the one it would get.
 //   export FILE        (step_driver) the list exported as CSV to FILE, as the command line's
 //                      --export --output does: its file written beside FILE and renamed into
 //                      place. A failure exits 1 after the command line's own message.

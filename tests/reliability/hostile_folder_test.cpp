@@ -849,6 +849,24 @@ INSTANTIATE_TEST_SUITE_P(
                        files["drop/PHONE.DAT"] = File(std::string(804, '\0'), 0600, Alice, Alice);
                        files["dropbox/PHONE.DAT"] = File(std::string(804, '\0'), 0600, Bob, Family);
                    }},
+        FolderCase{"AnotherUsersListSpelledAsANewOneInAStickyFolder",
+                   [] {
+                       Folder("tmp", 01777);
+                       Put("tmp/Phone.Dat", "", 0666, Bob, Bob);
+                       Put("tmp/people.csv", "Name\r\nAnn\r\n", 0644, Alice, Alice);
+                   },
+                   "",
+                   // A dry run names the list as it would be made: beside his, in the other
+                   // spelling; the import then makes it so.
+                   {{Alice, "tmp", "dry-import people.csv", 0, "would add 1 to PHONE.DAT\n"},
+                    {Alice, "tmp", "import people.csv", 0, ""}},
+                   [](Snapshot& files) {
+                       PersonRecord ann;
+                       ann.LeftSet(Field::Name, u"Ann");
+                       const PersonRecord::StoredForm stored = ann.ToStored();
+                       files["tmp/PHONE.DAT"] =
+                           File(std::string(stored.begin(), stored.end()), 0600, Alice, Alice);
+                   }},
         FolderCase{"OnlyAnotherUsersListInAStickyFolder",
                    [] {
                        Folder("tmp", 01777);

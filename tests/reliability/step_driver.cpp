@@ -110,6 +110,20 @@ int Import(const std::string& file, const std::optional<PlannedFault>& fault) {
     }
 }
 
+// What a dry run of importing `file` would do: "would add N to LIST", the list's name as it is
+// or as it would be created.
+int DryImport(const std::string& file) {
+    InputSource input(file);
+    const ImportReport report = ImportPeople(input, ImportRequest{file, true, nullptr});
+    if (report.Outcome == ImportOutcome::Failed || report.Outcome == ImportOutcome::Unreadable) {
+        std::printf("error: %s\n", report.Problem.c_str());
+        return 2;
+    }
+    std::printf("would add %lld to %s\n", static_cast<long long>(report.Count),
+                report.ListName.c_str());
+    return 0;
+}
+
 // The list exported by the core's export as `format` to `file`; a failure is printed as
 // "error: <message>".
 int Export(std::string_view format, const std::string& file,
@@ -201,6 +215,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && mode == "import") {
         return Import(argv[2], fault);
     }
+    if (argc == 3 && mode == "dry-import") {
+        return DryImport(argv[2]);
+    }
     if (argc == 4 && mode == "export") {
         return Export(argv[2], argv[3], fault);
     }
@@ -217,6 +234,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: step_driver start|new|next|previous|search|delete|exit [record]\n"
                  "       step_driver import FILE\n"
+                 "       step_driver dry-import FILE\n"
                  "       step_driver export csv|vcard|html FILE\n"
                  "       step_driver export FILE\n"
                  "       step_driver window-import FILE\n");
