@@ -49,4 +49,16 @@ void PutList(std::int32_t records, const std::string& name) {
     }
 }
 
+void PutSparseList(const std::string& name, std::string_view first, std::string_view last) {
+    constexpr std::int64_t RecordBytes = 804;
+    const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    bool written = file >= 0 && ftruncate(file, SparseRecords * RecordBytes) == 0 &&
+                   pwrite(file, first.data(), RecordBytes, 0) == RecordBytes;
+    written = written && pwrite(file, last.data(), RecordBytes,
+                                (SparseRecords - 1) * RecordBytes) == RecordBytes;
+    if (!written || fsync(file) != 0 || close(file) != 0) {
+        Fail(name);
+    }
+}
+
 }  // namespace giftkeeper::bench

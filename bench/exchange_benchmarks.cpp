@@ -215,19 +215,12 @@ void Import(benchmark::State& state, ExportFormat format) {
 
 // The most records a list can number, two people among them, at the first and the last, and
 // holes between: 1.7 TB long, two blocks of data.
-constexpr std::int64_t SparseRecords = 2147483647;
-
+// The sparse list, its two records the people the baseline writes.
 void PutSparseList(const std::string& name) {
-    const int file = open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
     const PersonRecord::StoredForm first = Person(1).ToStored();
     const PersonRecord::StoredForm last = Person(2).ToStored();
-    bool written = file >= 0 && ftruncate(file, SparseRecords * RecordBytes) == 0 &&
-                   pwrite(file, first.data(), RecordBytes, 0) == RecordBytes;
-    written = written && pwrite(file, last.data(), RecordBytes,
-                                (SparseRecords - 1) * RecordBytes) == RecordBytes;
-    if (!written || fsync(file) != 0 || close(file) != 0) {
-        Fail(name);
-    }
+    bench::PutSparseList(name, {reinterpret_cast<const char*>(first.data()), first.size()},
+                         {reinterpret_cast<const char*>(last.data()), last.size()});
 }
 
 // Reads the data of a sparse file, found with SEEK_DATA and SEEK_HOLE, in blocks of 1 MiB.

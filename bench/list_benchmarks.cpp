@@ -83,19 +83,8 @@ void ReadWholeFile(benchmark::State& state) {
 
 // A sparse list of the most records a list can number: Person 1 first, Person 2 last, nothing
 // but a hole between them.
-constexpr std::int64_t SparseRecords = 2147483647;
-
 void PutSparseList(const char* name = "PHONE.DAT") {
-    const int file = open(name, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    const std::string first = NamedRecord("Person 1");
-    const std::string last = NamedRecord("Person 2");
-    bool written = file >= 0 && ftruncate(file, SparseRecords * RecordBytes) == 0 &&
-                   pwrite(file, first.data(), RecordBytes, 0) == RecordBytes;
-    written = written && pwrite(file, last.data(), RecordBytes,
-                                (SparseRecords - 1) * RecordBytes) == RecordBytes;
-    if (!written || fsync(file) != 0 || close(file) != 0) {
-        Fail(name);
-    }
+    bench::PutSparseList(name, NamedRecord("Person 1"), NamedRecord("Person 2"));
 }
 
 void SearchSparseFindsLast(benchmark::State& state) {
