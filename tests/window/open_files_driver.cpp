@@ -15,16 +15,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "shown_window.h"
 
-QWidget* ShownWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("Form1") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
+namespace {
 
 void Say(const QString& line) {
     std::printf("%s\n", line.toLocal8Bit().constData());

@@ -20,16 +20,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "shown_window.h"
 
-QWidget* ShownWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("Form1") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
+namespace {
 
 void AnswerOpenBox(QPointer<QWidget>& answered) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
